@@ -1,0 +1,20 @@
+// Command-line front end: owns the path made from the arguments, the input
+// file handle, every message the tool writes and every exit status.
+#pragma once
+
+#include <cstdio>
+
+#include "container/container.h"
+
+namespace objtable {
+
+// The document stage: takes the inflated document, writes to `out`, and
+// throws a plain integer (FormatError) when the document is malformed.
+using DocumentStage = void (*)(DocumentText document, std::FILE* out);
+
+// Runs the tool for `argv` (element 0 is the program's name) and returns the
+// exit status: 0, or -1 on every failure it detects. Messages and the table
+// share `out`, in the order they are produced; nothing goes anywhere else.
+int runDriver(int argc, const char* const* argv, DocumentStage stage, std::FILE* out);
+
+}  // namespace objtable

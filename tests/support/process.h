@@ -1,0 +1,44 @@
+// Test support: runs a program as the user would, capturing its standard
+// output and standard error byte for byte, and files in a scratch folder.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace objtable::testing {
+
+struct ProcessResult {
+  std::string out;
+  std::string err;
+  int exitStatus = -1;  // as the shell sees it, 0..255; -1 when killed
+  int signal = 0;       // the signal that ended it, or 0
+};
+
+// Runs `program` with `args` (not including argv[0]), standard input from
+// /dev/null.
+ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args);
+
+// The built objtable executable.
+ProcessResult runObjtable(const std::vector<std::string>& args);
+
+// A scratch folder removed with everything in it when it goes out of scope.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // Writes `bytes` to a file of that name inside the folder; returns its path.
+  std::string write(const std::string& name, std::string_view bytes) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string readFile(const std::filesystem::path& path);
+
+}  // namespace objtable::testing
