@@ -66,6 +66,11 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
 
 ProcessResult runObjtable(const std::vector<std::string>& args) { return runProgram(OBJTABLE_EXECUTABLE, args); }
 
+ProcessResult runObjtableOn(std::string_view containerBytes) {
+  const TempDir dir;
+  return runObjtable({dir.write("input.qzf", containerBytes)});
+}
+
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "objtable-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");

@@ -23,6 +23,9 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
 // The built objtable executable.
 ProcessResult runObjtable(const std::vector<std::string>& args);
 
+// Runs objtable on a file holding `containerBytes`.
+ProcessResult runObjtableOn(std::string_view containerBytes);
+
 // A scratch folder removed with everything in it when it goes out of scope.
 class TempDir {
  public:

@@ -1,0 +1,104 @@
+// The driver in process, with document stages of the tests' own.
+#include "cli/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "container_builder.h"
+#include "process.h"
+
+namespace objtable {
+namespace {
+
+using testing::containerOf;
+using testing::TempDir;
+
+struct Outcome {
+  std::string out;
+  int status;
+};
+
+Outcome run(std::vector<std::string> args, DocumentStage stage) {
+  args.insert(args.begin(), "objtable");
+  std::vector<const char*> argv;
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  argv.push_back(nullptr);
+  std::FILE* out = std::tmpfile();
+  const int status = runDriver(static_cast<int>(args.size()), argv.data(), stage, out);
+  std::fflush(out);
+  std::rewind(out);
+  std::string written;
+  for (int c; (c = std::fgetc(out)) != EOF;) written += static_cast<char>(c);
+  std::fclose(out);
+  return {written, status};
+}
+
+void echoDocument(DocumentText document, std::FILE* out) {
+  std::fwrite(document.text().data(), 1, document.text().size(), out);
+}
+void failAfterRows(DocumentText, std::FILE* out) {
+  std::fputs("Type,PosX,PosY,Orientation,Player,Name\nrow", out);
+  throw -1;
+}
+void throwSeven(DocumentText, std::FILE*) { throw 7; }
+void runOutOfMemory(DocumentText, std::FILE*) { throw std::bad_alloc(); }
+void mustNotRun(DocumentText, std::FILE*) { ADD_FAILURE() << "stage called"; }
+
+TEST(Driver, HandsTheDocumentToTheStage) {
+  const TempDir dir;
+  const std::string path = dir.write("good.qzf", containerOf("<?xml?><doc/>"));
+  EXPECT_EQ(run({path}, echoDocument).out, "<?xml?><doc/>");
+  EXPECT_EQ(run({path}, echoDocument).status, 0);
+}
+
+TEST(Driver, OutcomesAndMessages) {
+  const TempDir dir;
+  const std::string good = dir.write("good.qzf", containerOf("document"));
+  const std::string badHeader = dir.write("bad.qzf", "QZF\x01 not a container at all, but long enough to be a header");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    DocumentStage stage;
+    Outcome expected;
+  };
+  const Case cases[] = {
+      {"no argument", {}, mustNotRun, {"Need a filename\n", -1}},
+      {"missing file", {dir.path().string() + "/none"}, mustNotRun,
+       {"Could not open file " + dir.path().string() + "/none\n", -1}},
+      {"empty path", {""}, mustNotRun, {"Could not open file \n", -1}},
+      {"directory", {dir.path().string()}, mustNotRun, {"Could not open file\n", -1}},
+      {"rejected header", {badHeader}, mustNotRun, {"Could not open file\n", -1}},
+      {"stage writes and returns", {good}, echoDocument, {"document", 0}},
+      {"stage fails after rows", {good}, failAfterRows,
+       {"Type,PosX,PosY,Orientation,Player,Name\nrowCould not open file\n", -1}},
+      {"the thrown value is the status", {good}, throwSeven, {"Could not open file\n", 7}},
+      {"out of memory is a rejection", {good}, runOutOfMemory, {"Could not open file\n", -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome got = run(c.args, c.stage);
+    EXPECT_EQ(got.out, c.expected.out);
+    EXPECT_EQ(got.status, c.expected.status);
+  }
+}
+
+TEST(Driver, JoinsArgumentsWithSingleSpaces) {
+  const TempDir dir;
+  const std::string base = dir.path().string() + "/";
+  dir.write("a b", containerOf("two"));
+  dir.write("a b c", containerOf("three"));
+  dir.write("a  c", containerOf("empty middle"));
+  dir.write(" a", containerOf("empty first"));
+  EXPECT_EQ(run({base + "a", "b"}, echoDocument).out, "two");
+  EXPECT_EQ(run({base + "a", "b", "c"}, echoDocument).out, "three");
+  EXPECT_EQ(run({base + "a", "", "c"}, echoDocument).out, "empty middle");
+  EXPECT_EQ(run({base, "a"}, echoDocument).out, "empty first");
+  // Nothing is trimmed: a trailing empty argument leaves a trailing space.
+  EXPECT_EQ(run({base + "a", "b", ""}, mustNotRun).out, "Could not open file " + base + "a b \n");
+}
+
+}  // namespace
+}  // namespace objtable

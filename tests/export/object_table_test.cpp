@@ -1,0 +1,191 @@
+// The object table, end to end: documents wrapped in containers by the test
+// builder, run through the built executable, output compared byte for byte.
+#include "export/object_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "container_builder.h"
+#include "process.h"
+
+namespace objtable {
+namespace {
+
+using namespace std::string_literals;
+using testing::documentWith;
+using testing::ObjectValues;
+using testing::objectXml;
+
+const std::string Header = "Type,PosX,PosY,Orientation,Player,Name";
+const std::string Message = "Could not open file\n";
+const std::string Declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+// Six tags between the declaration and the list.
+const std::string Preamble = "\n<S>\n  <I>\n    <T>t</T>\n  </I>\n  <L>\n";
+const std::string Ending = "  </L>\n</S>\n";
+
+// An object from its seven children's contents, the 2nd holding x and y.
+std::string object(const std::string& type, const std::string& x, const std::string& y, const std::string& orientation,
+                   const std::string& player, const std::string& name) {
+  return "<O><T>" + type + "</T><P><X>" + x + "</X><Y>" + y + "</Y></P><R>" + orientation + "</R><H>9</H><L>" +
+         player + "</L><F a=\"1\"></F><N>" + name + "</N></O>\n";
+}
+const std::string Plain = object("Tower", "1.5", "2", "90", "1", "Gate");
+const std::string PlainRow = "\nTower,1.5,2,90,1,Gate";
+
+struct Case {
+  const char* name;
+  std::string document;
+  std::string out;
+  int status = 0;
+};
+
+void check(const Case& c) {
+  SCOPED_TRACE(c.name);
+  const auto result = testing::runObjtableOn(testing::containerOf(c.document));
+  EXPECT_EQ(result.out, c.out);
+  EXPECT_EQ(result.exitStatus, c.status == 0 ? 0 : 255);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.signal, 0);
+}
+
+TEST(ObjectTable, Rows) {
+  const Case cases[] = {
+      {"empty list", documentWith(""), Header},
+      {"one object", documentWith(objectXml({"Tower", "1", "2", "3", "4", "Gate"})), Header + "\nTower,1,2,3,4,Gate"},
+      {"several objects", Declaration + Preamble + Plain + Plain + object("W", "x", "y", "o", "p", "n") + Ending,
+       Header + PlainRow + PlainRow + "\nW,x,y,o,p,n"},
+      {"7th child empty", Declaration + Preamble + object("T", "1", "2", "3", "4", "") + Ending, Header + "\nT,1,2,3,4,"},
+      {"7th child whitespace only", Declaration + Preamble + object("T", "1", "2", "3", "4", " \n\t ") + Ending,
+       Header + "\nT,1,2,3,4,"},
+      {"7th child with only a child element", Declaration + Preamble + object("T", "1", "2", "3", "4", "<i>x</i>") + Ending,
+       Header + "\nT,1,2,3,4,"},
+      {"first text run only", Declaration + Preamble + object("a<i>b</i>c", "1", "2", "3", "4", "n1<i></i>n2") + Ending,
+       Header + "\na,1,2,3,4,n1"},
+      {"commas, quotes and references kept",
+       Declaration + Preamble + object("a,b", "\"1\"", "'2'", "&amp;", "&#49;", "x, \"y\"") + Ending,
+       Header + "\na,b,\"1\",'2',&amp;,&#49;,x, \"y\""},
+      {"trailing whitespace kept, leading dropped",
+       Declaration + Preamble + object("\n  Tower  ", "\t1 ", " 2\n", "3", "4", "\r\n Gate \n ") + Ending,
+       Header + "\nTower  ,1 ,2\n,3,4,Gate \n "},
+      {"a value stops at a NUL byte", Declaration + Preamble + object("To\0wer"s, "1", "2", "3", "4", "Ga\0te"s) + Ending,
+       Header + "\nTo,1,2,3,4,Ga"},
+      {"UTF-8 unchanged", Declaration + Preamble + object("Château", "1", "2", "3", "4", "北門") + Ending,
+       Header + "\nChâteau,1,2,3,4,北門"},
+      {"nine children like seven",
+       Declaration + Preamble +
+           "<O><T>T</T><P><X>1</X><Y>2</Y><Z>9</Z></P><R>3</R><H/></H/><L>4</L><F></F><N>N</N><8>e</8><9>n</9></O>" +
+           Ending,
+       Header + "\nT,1,2,3,4,N"},
+      {"attributes and text directly inside an object ignored",
+       Declaration + Preamble +
+           "<O a=\"1\" b=\"2\">loose<T k=\"v\">T</T>text<P><X>1</X><Y>2</Y></P><R>3</R><H></H><L>4</L><F></F><N>N</N>end</O>" +
+           Ending,
+       Header + "\nT,1,2,3,4,N"},
+      {"text between objects passed over", Declaration + Preamble + Plain + "between" + Plain + Ending,
+       Header + PlainRow + PlainRow},
+      {"the tags before the list are only counted",
+       Declaration + "<a><b x=\"<\"></b><c><d>" + Plain + "</d></c></a>", Header + PlainRow},
+      {"a < right after the 4th is not counted", Declaration + "<a><b><c><<d><e><f>" + Plain + "</f>", Header + PlainRow},
+      {"the declaration ends wherever its ? does", "<?xml version=\"1.0\" encoding=\"utf-8\"?\?<a><b><c></c><d><e>" + Plain,
+       Header + PlainRow + Message, -1},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(ObjectTable, ElementNamesDoNotMatter) {
+  const std::string a = Declaration + "<Map><Meta><Name>m</Name></Meta><List>" +
+                        "<Obj><Kind>K</Kind><Pos><A>1</A><B>2</B></Pos><Dir>3</Dir><X/></X/><Who>4</Who><Y></Y>"
+                        "<Label>L</Label></Obj></List></Map>";
+  const std::string b = Declaration + "<q><w><e>m</e></w><r>" +
+                        "<t><y>K</y><u><i>1</i><o>2</o></u><p>3</p><a/></a/><s>4</s><d></d>"
+                        "<f>L</f></t></r></q>";
+  check({"first naming", a, Header + "\nK,1,2,3,4,L"});
+  check({"second naming", b, Header + "\nK,1,2,3,4,L"});
+}
+
+TEST(ObjectTable, RejectedDeclarations) {
+  const std::string rest = Preamble + Plain + Ending;
+  const Case cases[] = {
+      {"encoding in upper case", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + rest, Message, -1},
+      {"attributes swapped", "<?xml encoding=\"utf-8\" version=\"1.0\"?>" + rest, Message, -1},
+      {"standalone as a third", "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>" + rest, Message, -1},
+      {"single quotes", "<?xml version='1.0' encoding='utf-8'?>" + rest, Message, -1},
+      {"version only", "<?xml version=\"1.0\"?>" + rest, Message, -1},
+      {"other version", "<?xml version=\"1.1\" encoding=\"utf-8\"?>" + rest, Message, -1},
+      {"value with a trailing space", "<?xml version=\"1.0 \" encoding=\"utf-8\"?>" + rest, Message, -1},
+      {"no declaration", rest, Message, -1},
+      {"upper-case XML", "<?XML version=\"1.0\" encoding=\"utf-8\"?>" + rest, Message, -1},
+      {"no tag at all", "just text", Message, -1},
+      {"empty document", "", Message, -1},
+      {"line break before encoding", "<?xml version=\"1.0\"\nencoding=\"utf-8\"?>" + rest, Message, -1},
+      {"two spaces are still accepted", "<?xml  version=\"1.0\"  encoding=\"utf-8\" ?>" + rest, Header + PlainRow},
+      {"text before the declaration is skipped", "\xEF\xBB\xBF\n" + Declaration + rest, Header + PlainRow},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(ObjectTable, MalformedObjects) {
+  const std::string d = Declaration + Preamble;
+  const Case cases[] = {
+      {"failure after some rows", d + Plain + "<O><T>x</Q></O>" + Ending, Header + PlainRow + Message, -1},
+      {"six children", d + "<O><T>T</T><P><X>1</X><Y>2</Y></P><R>3</R><H></H><L>4</L><F></F></O>" + Ending,
+       Header + Message, -1},
+      {"position with one child", d + "<O><T>T</T><P><X>1</X></P><R>3</R><H></H><L>4</L><F></F><N>N</N></O>" + Ending,
+       Header + Message, -1},
+      {"type without text", d + object("", "1", "2", "3", "4", "N") + Ending, Header + Message, -1},
+      {"x without text", d + object("T", "", "2", "3", "4", "N") + Ending, Header + Message, -1},
+      {"y without text", d + object("T", "1", " ", "3", "4", "N") + Ending, Header + Message, -1},
+      {"orientation without text", d + object("T", "1", "2", "<i>3</i>", "4", "N") + Ending, Header + Message, -1},
+      {"player without text", d + object("T", "1", "2", "3", "", "N") + Ending, Header + Message, -1},
+      {"no row is written in part", d + Plain + object("T", "1", "2", "3", "", "N") + Ending,
+       Header + PlainRow + Message, -1},
+      {"token over the limit", d + object(std::string(4097, 't'), "1", "2", "3", "4", "N") + Ending, Header + Message,
+       -1},
+      {"token at the limit", d + object(std::string(4096, 't'), "1", "2", "3", "4", "N") + Ending,
+       Header + "\n" + std::string(4096, 't') + ",1,2,3,4,N"},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(ObjectTable, CutOffDocuments) {
+  const Case cases[] = {
+      {"before the 7th <", Declaration + "<a><b><c></c><d>", Message, -1},
+      {"two past the 4th is past the end", Declaration + "<a><b><c></c", Message, -1},
+      {"two past the 4th is the end", Declaration + "<a><b><c></c<", Message, -1},
+      {"< at the list position is the last byte", Declaration + Preamble + "<", Header + Message, -1},
+      {"no < after an object", Declaration + Preamble + Plain, Header + PlainRow + Message, -1},
+      {"< after an object is the last byte", Declaration + Preamble + Plain + "<", Header + PlainRow + Message, -1},
+      {"object cut inside", Declaration + Preamble + Plain.substr(0, 40), Header + Message, -1},
+      {"object closed by the end of the text", Declaration + Preamble + "<O><T>T</T><P><X>1</X><Y>2</Y></P><R>3</R><H></H><L>4</L><F></F><N>N</N></O",
+       Header + "\nT,1,2,3,4,N" + Message, -1},
+      {"list end right after the last object", Declaration + Preamble + Plain + "</", Header + PlainRow},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(ObjectTable, ManyObjects) {
+  std::vector<ObjectValues> objects;
+  for (int i = 0; i < 20000; ++i) {
+    objects.push_back({"Type" + std::to_string(i % 7), std::to_string(i) + ".5", std::to_string(-i), std::to_string(i % 360),
+                       std::to_string(i % 4), i % 10 ? "Name " + std::to_string(i) : ""});
+  }
+  check({"twenty thousand objects", testing::documentOf(objects), testing::tableOf(objects)});
+}
+
+// In process: what the stage writes before an error is in the stream when
+// the error leaves it.
+TEST(ObjectTable, RowsBeforeAnErrorReachTheStream) {
+  const std::string text = Declaration + Preamble + Plain + Plain + "<O></Q>";
+  DocumentText document{DocumentBuffer(std::make_unique_for_overwrite<char[]>(text.size()).release()),
+                        static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(text.size())};
+  std::memcpy(document.bytes.get(), text.data(), text.size());
+  std::FILE* out = std::tmpfile();
+  EXPECT_THROW(exportObjectTable(std::move(document), out), int);
+  EXPECT_EQ(std::ftell(out), static_cast<long>(Header.size() + 2 * PlainRow.size()));
+  std::fclose(out);
+}
+
+}  // namespace
+}  // namespace objtable
