@@ -4,8 +4,6 @@
 #include "export/object_table.h"
 
 #include <cstring>
-#include <memory>
-#include <memory_resource>
 #include <string>
 #include <string_view>
 
@@ -129,19 +127,12 @@ void exportObjectTable(DocumentText document, std::FILE* out) {
   table.write(HeaderLine);
   if (isEndTag(text, cursor)) return;
 
-  // Each object's nodes live in one arena that is emptied once its row is
-  // written, so the steady state allocates nothing.
-  constexpr std::size_t ArenaBytes = 64 * 1024;
-  const auto arenaBuffer = std::make_unique_for_overwrite<std::byte[]>(ArenaBytes);
-  std::pmr::monotonic_buffer_resource arena(arenaBuffer.get(), ArenaBytes);
+  // One node is read into for every object in turn: its strings and lists
+  // keep their room, so the steady state allocates nothing.
+  XmlNode object;
   for (;;) {
-    {
-      const auto object = parseElement(text, cursor, &arena);
-      if (!object) throw FormatError;
-      const Row row = rowOf(*object);  // checked whole before any of it is written
-      table.writeRow(row);
-    }
-    arena.release();
+    if (!parseElement(text, cursor, object)) throw FormatError;
+    table.writeRow(rowOf(object));  // checked whole before any of it is written
     const std::uint32_t next = advanceToNextOpen(text, cursor);
     if (next == text.size()) throw FormatError;  // the list was cut off after this object
     if (isEndTag(text, next)) return;

@@ -7,8 +7,7 @@ namespace objtable {
 
 using xml_detail::Scanner;
 
-std::optional<XmlNode> parseDeclaration(std::string_view text, std::uint32_t& cursor,
-                                        std::pmr::memory_resource* resource) {
+std::optional<XmlNode> parseDeclaration(std::string_view text, std::uint32_t& cursor) {
   Scanner scan(text, cursor);
   scan.skipToNextOpen();  // whatever precedes the first tag (a byte-order mark, blank lines) is passed over
   cursor = scan.position();
@@ -17,7 +16,7 @@ std::optional<XmlNode> parseDeclaration(std::string_view text, std::uint32_t& cu
   if (!scan.startsWith("<?xml")) return std::nullopt;
   scan.step(5);
 
-  XmlNode declaration(NodeKind::Declaration, resource);
+  XmlNode declaration(NodeKind::Declaration);
   // Only a '?' where an attribute could begin ends the declaration; one
   // inside a name or value belongs to it.
   while (scan.current() != '?') {
@@ -29,7 +28,7 @@ std::optional<XmlNode> parseDeclaration(std::string_view text, std::uint32_t& cu
     scan.step(2);  // the '=' and the opening quote, which is not checked
     const std::string_view value = scan.tokenUntil('"');
     scan.step();
-    declaration.attributes.push_back({std::pmr::string(name, resource), std::pmr::string(value, resource)});
+    declaration.attributes.push_back({std::string(name), std::string(value)});
   }
   // The byte after the '?' should be '>'; it is stepped over unchecked, but
   // never past the end of the text.

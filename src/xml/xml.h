@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,21 +36,20 @@ void releaseNode(XmlNode& node) noexcept;
 // Strings hold the document's bytes unchanged (NUL bytes included); users of
 // a value read it only up to its first NUL.
 struct XmlAttribute {
-  std::pmr::string name;
-  std::pmr::string value;
+  std::string name;
+  std::string value;
 };
 
 // One record for both the declaration and an element with all it contains.
-// Every string and list of a tree uses the memory resource it was read with.
+// A list's size is its count; an empty list is an absent one.
 struct XmlNode {
-  std::optional<std::pmr::string> name;  // absent for the declaration
-  std::pmr::vector<XmlAttribute> attributes;
+  std::optional<std::string> name;  // absent for the declaration
+  std::vector<XmlAttribute> attributes;
   NodeKind kind = NodeKind::Element;
-  std::pmr::vector<XmlNode> children;
-  std::pmr::vector<std::pmr::string> texts;  // text runs in document order
+  std::vector<XmlNode> children;
+  std::vector<std::string> texts;  // text runs in document order
 
-  explicit XmlNode(NodeKind nodeKind, std::pmr::memory_resource* resource = std::pmr::get_default_resource())
-      : attributes(resource), kind(nodeKind), children(resource), texts(resource) {}
+  explicit XmlNode(NodeKind nodeKind = NodeKind::Element) : kind(nodeKind) {}
   XmlNode(XmlNode&&) noexcept = default;
   XmlNode& operator=(XmlNode&&) noexcept = default;
   XmlNode(const XmlNode&) = delete;
@@ -68,13 +66,18 @@ std::uint32_t advanceToNextOpen(std::string_view text, std::uint32_t from) noexc
 // "<?xml". Returns nothing when it does not (the cursor is left on that '<',
 // or at the end of the text when there is none). On success the cursor stands
 // two bytes past the declaration's closing '?'.
-std::optional<XmlNode> parseDeclaration(std::string_view text, std::uint32_t& cursor,
-                                        std::pmr::memory_resource* resource = std::pmr::get_default_resource());
+std::optional<XmlNode> parseDeclaration(std::string_view text, std::uint32_t& cursor);
 
 // Reads the element that starts at the first '<' from the cursor, with
 // everything nested in it, and leaves the cursor just after its end tag.
 // Returns nothing, cursor unchanged, when no '<' is left.
-std::optional<XmlNode> parseElement(std::string_view text, std::uint32_t& cursor,
-                                    std::pmr::memory_resource* resource = std::pmr::get_default_resource());
+std::optional<XmlNode> parseElement(std::string_view text, std::uint32_t& cursor);
+
+// The same, read into `element` instead of a new node: whatever the node held
+// is replaced, and its strings and lists are reused where they have room, so
+// that reading one similar element after another allocates nothing. Returns
+// false, cursor and node unchanged, when no '<' is left. After a FormatError
+// the node is valid but its contents are unspecified.
+bool parseElement(std::string_view text, std::uint32_t& cursor, XmlNode& element);
 
 }  // namespace objtable

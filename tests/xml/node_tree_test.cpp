@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <memory_resource>
 #include <string>
 
 #include "describe.h"
@@ -54,16 +53,31 @@ TEST(NodeTree, ReleaseEmptiesAThreeLevelTree) {
   releaseNode(root);  // releasing an empty node again is harmless
 }
 
-TEST(NodeTree, TreesLiveInTheResourceTheyWereReadWith) {
-  std::pmr::monotonic_buffer_resource arena;
-  const std::string text = "<a x=\"a value that does not fit a small string\"><b>and a text that does not either</b></a>";
+// Reading into a node that already holds a tree leaves exactly the new
+// element: nothing of the old one shows through, whether the new tree is
+// smaller or larger at any level.
+TEST(NodeTree, ReadingIntoAUsedNodeReplacesItsTree) {
+  const std::string texts[] = {
+      "<big a=\"1\" b=\"2\" c=\"3\">t1<x k=\"v\">x1<y>deep</y>x2</x>t2<z></z>t3<w><v></v></w></big>",
+      "<small><x>only</x></small>",
+      "<mid q=\"a value longer than any small-string buffer\">a text longer than any small-string buffer<x/>"
+      "</x/><x k=\"w\"><y></y><y>two</y></x></mid>",
+      "<bare></bare>",
+      "<big a=\"1\" b=\"2\" c=\"3\">t1<x k=\"v\">x1<y>deep</y>x2</x>t2<z></z>t3<w><v></v></w></big>",
+  };
+  XmlNode reused(NodeKind::Declaration);
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    std::uint32_t cursor = 0;
+    ASSERT_TRUE(parseElement(text, cursor, reused));
+    EXPECT_EQ(cursor, text.size());
+    EXPECT_EQ(reused.kind, NodeKind::Element);
+    std::uint32_t freshCursor = 0;
+    EXPECT_EQ(testing::describe(reused), testing::describe(*parseElement(text, freshCursor)));
+  }
   std::uint32_t cursor = 0;
-  auto element = parseElement(text, cursor, &arena);
-  ASSERT_TRUE(element);
-  EXPECT_EQ(element->children.get_allocator().resource(), &arena);
-  EXPECT_EQ(element->children[0].texts.get_allocator().resource(), &arena);
-  EXPECT_EQ(element->children[0].texts[0].get_allocator().resource(), &arena);
-  EXPECT_EQ(element->attributes[0].value.get_allocator().resource(), &arena);
+  EXPECT_FALSE(parseElement("no tag", cursor, reused));
+  EXPECT_EQ(testing::describe(reused), "big(a=\"1\" b=\"2\" c=\"3\"){\"t1\",\"t2\",\"t3\"}[x(k=\"v\"){\"x1\",\"x2\"}[y{\"deep\"}],z,w[v]]");
 }
 
 TEST(NodeTree, MovedNodesKeepTheirSubtree) {

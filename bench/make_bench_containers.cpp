@@ -1,0 +1,22 @@
+// Writes the benchmark containers into a folder:
+//   make_bench_containers DIR COUNT...   -> DIR/objects-COUNT.qzf
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "bench_documents.h"
+#include "container_builder.h"
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fputs("usage: make_bench_containers DIR COUNT...\n", stderr);
+    return 2;
+  }
+  for (int i = 2; i < argc; ++i) {
+    const auto count = static_cast<std::uint32_t>(std::stoul(argv[i]));
+    const std::string container = objtable::testing::containerOf(objtable::bench::realisticDocument(count));
+    const std::string path = std::string(argv[1]) + "/objects-" + argv[i] + ".qzf";
+    std::ofstream(path, std::ios::binary).write(container.data(), static_cast<std::streamsize>(container.size()));
+  }
+  return 0;
+}
