@@ -1,0 +1,108 @@
+"""Side-by-side timing of objtable, the floor and the peers on the same files.
+
+Programs run interleaved (A B C A B C ...); for each the median wall time,
+the ratio to the floor's median in the same run, and the peak resident
+memory (the child's ru_maxrss) are reported.
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+
+def run_once(argv):
+    """Wall seconds of one run, output discarded (and its rusage)."""
+    with open(os.devnull, "wb") as sink:
+        start = time.perf_counter()
+        pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=[(os.POSIX_SPAWN_DUP2, sink.fileno(), 1)])
+        _, status, usage = os.wait4(pid, 0)
+        elapsed = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"{argv} failed with status {status}")
+    return elapsed, usage.ru_maxrss
+
+
+def peak_rss_kib(argv):
+    """Peak resident memory of one run, measured by /usr/bin/time, which,
+    unlike a child of this interpreter, starts from a small process."""
+    result = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                            check=True, text=True)
+    return int(result.stderr.strip().splitlines()[-1])
+
+
+def output_of(argv):
+    return subprocess.run(argv, stdout=subprocess.PIPE, check=True).stdout
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True, help="folder with objtable, floor and pugixml_peer")
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--startup-runs", type=int, default=200)
+    parser.add_argument("--no-python", action="store_true")
+    parser.add_argument("--markdown", action="store_true")
+    parser.add_argument("files", nargs="+")
+    args = parser.parse_args()
+
+    here = os.path.dirname(os.path.abspath(__file__))
+    programs = {
+        "floor": [os.path.join(args.bin, "bench", "floor")],
+        "pugixml": [os.path.join(args.bin, "bench", "pugixml_peer")],
+        "python": [sys.executable, os.path.join(here, "python_peer.py")],
+        "objtable": [os.path.join(args.bin, "objtable")],
+    }
+    if args.no_python:
+        del programs["python"]
+
+    rows = []
+    for path in args.files:
+        ours = output_of(programs["objtable"] + [path])
+        theirs = output_of(programs["pugixml"] + [path])
+        if ours != theirs:
+            sys.exit(f"objtable and the pugixml peer disagree on {path}; not timing")
+        times = {name: [] for name in programs}
+        peaks = {name: 0 for name in programs}
+        for _ in range(args.rounds):
+            for name, argv in programs.items():
+                elapsed, _ = run_once(argv + [path])
+                times[name].append(elapsed)
+        for name, argv in programs.items():
+            peaks[name] = peak_rss_kib(argv + [path])
+        floor = statistics.median(times["floor"])
+        for name in programs:
+            median = statistics.median(times[name])
+            rows.append((os.path.basename(path), name, median * 1000, median / floor, peaks[name] / 1024))
+
+    startup = None
+    if args.startup_runs:
+        smallest = args.files[0]
+        totals = {"floor": [], "objtable": []}
+        for _ in range(3):
+            for name in totals:
+                argv = programs[name] + [smallest]
+                start = time.perf_counter()
+                for _ in range(args.startup_runs):
+                    run_once(argv)
+                totals[name].append(time.perf_counter() - start)
+        startup = {name: statistics.median(t) for name, t in totals.items()}
+
+    if args.markdown:
+        print("| file | program | median wall (ms) | ratio to floor | peak RSS (MiB) |")
+        print("|---|---|---:|---:|---:|")
+        for file, name, ms, ratio, mib in rows:
+            print(f"| {file} | {name} | {ms:.1f} | {ratio:.2f} | {mib:.1f} |")
+    else:
+        print(f"{'file':<24} {'program':<10} {'median ms':>10} {'x floor':>8} {'peak MiB':>9}")
+        for file, name, ms, ratio, mib in rows:
+            print(f"{file:<24} {name:<10} {ms:>10.1f} {ratio:>8.2f} {mib:>9.1f}")
+    if startup:
+        n = args.startup_runs
+        print()
+        print(f"startup on {os.path.basename(args.files[0])}: {n} runs of objtable {startup['objtable']*1000:.0f} ms, "
+              f"{n} runs of the floor {startup['floor']*1000:.0f} ms, ratio {startup['objtable']/startup['floor']:.2f}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the benchmark programs, generates the containers and compares
+# objtable with the floor and the peers side by side.
+#   bash bench/run.sh           full run: 1, 1,000, 100,000 and 1,000,000 objects
+#   bash bench/run.sh --smoke   CI: the 1,000-object file once, no timing claims
+set -euo pipefail
+cd "$(dirname "$0")/.."
+smoke=""
+[ "${1:-}" = "--smoke" ] && smoke=1
+
+if [ -z "${OBJTABLE_SKIP_INSTALL:-}" ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq g++ cmake ninja-build zlib1g-dev libpugixml-dev libbenchmark-dev python3 >/dev/null
+fi
+
+build=build-bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DOBJTABLE_BENCH=ON >/dev/null
+cmake --build "$build" -j "$(nproc)"
+data="$build/data"
+mkdir -p "$data"
+
+if [ -n "$smoke" ]; then
+  "$build/bench/make_bench_containers" "$data" 1 1000
+  python3 bench/compare.py --bin "$build" --rounds 1 --startup-runs 5 "$data/objects-1.qzf" "$data/objects-1000.qzf"
+  "$build/bench/reader_bench" --benchmark_min_time=0.01 >/dev/null
+  echo "benchmark smoke run passed"
+  exit 0
+fi
+
+for n in 1 1000 100000 1000000; do
+  [ -f "$data/objects-$n.qzf" ] || "$build/bench/make_bench_containers" "$data" "$n"
+done
+echo "$(date -u +%Y-%m-%d) $(uname -m), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)"
+python3 bench/compare.py --bin "$build" --rounds "${ROUNDS:-7}" --markdown \
+  "$data/objects-1.qzf" "$data/objects-1000.qzf" "$data/objects-100000.qzf" "$data/objects-1000000.qzf"
+echo
+"$build/bench/reader_bench"
