@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test on a fresh Debian 12 machine (as root):
-# installs the build packages, then the whole suite in a normal build and
-# again under AddressSanitizer + UndefinedBehaviorSanitizer.
+# installs the build packages, runs the whole suite in a normal build and
+# again under AddressSanitizer + UndefinedBehaviorSanitizer, fuzzes each
+# target for FUZZ_SECONDS (default 120), checks the success path for leaks
+# with valgrind, and runs the benchmark once on a small file as a smoke test.
 # Set OBJTABLE_SKIP_INSTALL=1 to skip apt-get on a machine that has it all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,8 +11,10 @@ cd "$(dirname "$0")/.."
 if [ -z "${OBJTABLE_SKIP_INSTALL:-}" ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq g++ cmake ninja-build zlib1g-dev libgtest-dev >/dev/null
+  apt-get install -y -qq g++ cmake ninja-build zlib1g-dev libgtest-dev clang libclang-rt-14-dev \
+    libpugixml-dev libbenchmark-dev python3 >/dev/null
 fi
+export OBJTABLE_SKIP_INSTALL=1  # for the steps below: all is installed now
 
 jobs=$(nproc)
 build_and_test() {
@@ -26,3 +30,10 @@ build_and_test build-check -DCMAKE_BUILD_TYPE=Release
 echo "== sanitizer build"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   build_and_test build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOBJTABLE_SANITIZE=ON
+
+echo "== fuzzing"
+bash fuzz/run.sh "${FUZZ_SECONDS:-120}"
+echo "== memory check of the success path"
+bash scripts/memcheck.sh build-check
+echo "== benchmark smoke run"
+bash bench/run.sh --smoke

@@ -3,7 +3,6 @@
 #include "cli/driver.h"
 
 #include <exception>
-#include <memory>
 #include <string>
 
 namespace objtable {
@@ -22,10 +21,6 @@ std::string pathFrom(int argc, const char* const* argv) {
   return path;
 }
 
-struct FileClose {
-  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
-};
-
 // The message for every failure after the file opened; one text, so the
 // caller cannot tell a bad header from a bad document.
 int reject(std::FILE* out) {
@@ -35,22 +30,8 @@ int reject(std::FILE* out) {
 
 }  // namespace
 
-int runDriver(int argc, const char* const* argv, DocumentStage stage, std::FILE* out) {
-  if (argc < 2) {
-    std::fputs("Need a filename\n", out);
-    std::fflush(out);
-    return Failure;
-  }
+int runOnFile(InputFile file, DocumentStage stage, std::FILE* out) {
   try {
-    const std::string path = pathFrom(argc, argv);
-    std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-      std::fputs("Could not open file ", out);
-      std::fputs(path.c_str(), out);
-      std::fputs("\n", out);
-      std::fflush(out);
-      return Failure;
-    }
     auto document = readContainerPayload(file.get());
     if (!document) return reject(out);
     file.reset();
@@ -66,6 +47,29 @@ int runDriver(int argc, const char* const* argv, DocumentStage stage, std::FILE*
     // rejection like any other, never an abort.
     return reject(out);
   }
+}
+
+int runDriver(int argc, const char* const* argv, DocumentStage stage, std::FILE* out) {
+  if (argc < 2) {
+    std::fputs("Need a filename\n", out);
+    std::fflush(out);
+    return Failure;
+  }
+  InputFile file;
+  try {
+    const std::string path = pathFrom(argc, argv);
+    file.reset(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+      std::fputs("Could not open file ", out);
+      std::fputs(path.c_str(), out);
+      std::fputs("\n", out);
+      std::fflush(out);
+      return Failure;
+    }
+  } catch (const std::exception&) {
+    return reject(out);  // no memory for the path
+  }
+  return runOnFile(std::move(file), stage, out);
 }
 
 }  // namespace objtable

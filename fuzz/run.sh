@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and runs each for a bounded time from a
+# seed corpus made by the project's own builder.
+#   bash fuzz/run.sh [SECONDS_PER_TARGET]   (default 120)
+# Fails on any crash, leak, undefined behaviour or input slower than 1 s.
+# A failing input is left in build-fuzz/artifacts/; copy it into
+# fuzz/regressions/<target>/ so the test suite replays it for good.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-120}
+
+if [ -z "${OBJTABLE_SKIP_INSTALL:-}" ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq clang libclang-rt-14-dev cmake ninja-build zlib1g-dev >/dev/null
+fi
+
+build=build-fuzz
+cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DBUILD_TESTING=OFF -DOBJTABLE_FUZZ=ON >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+mkdir -p "$build/seeds/container" "$build/seeds/document" "$build/corpus/container" "$build/corpus/document" \
+  "$build/artifacts"
+"$build/fuzz/make_seeds" "$build/seeds/container" "$build/seeds/document"
+cp examples/sample.qzf "$build/seeds/container/sample"
+cp examples/sample.xml "$build/seeds/document/sample"
+
+export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+status=0
+for target in container document; do
+  echo "== fuzzing $target for ${seconds}s"
+  log="$build/$target.log"
+  if ! "$build/fuzz/${target}_fuzzer" "$build/corpus/$target" "$build/seeds/$target" "fuzz/regressions/$target" \
+      -dict="fuzz/$target.dict" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -max_len=65536 \
+      -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" >"$log" 2>&1; then
+    status=1
+    tail -n 60 "$log"
+  fi
+  grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$log" | sed "s/^/$target: /" || true
+done
+exit $status
