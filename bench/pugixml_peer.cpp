@@ -2,15 +2,12 @@
 // whole document, walking the objects by position and writing the same table.
 #include <zlib.h>
 
+#include "container_file.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <pugixml.hpp>
 #include <vector>
-
-static std::uint32_t u32At(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 static pugi::xml_node nthElement(pugi::xml_node parent, int n) {
   for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
@@ -23,12 +20,12 @@ int main(int argc, char** argv) {
   if (argc != 2) return 2;
   std::FILE* file = std::fopen(argv[1], "rb");
   if (!file) return 1;
-  unsigned char header[52];
-  if (std::fread(header, 1, sizeof header, file) != sizeof header) return 1;
-  std::vector<unsigned char> input(u32At(header + 40));
+  ContainerSizes sizes{};
+  if (!readContainerSizes(file, sizes)) return 1;
+  std::vector<unsigned char> input(sizes.compressed);
   const std::size_t got = std::fread(input.data(), 1, input.size(), file);
   std::fclose(file);
-  uLongf produced = u32At(header + 44);
+  uLongf produced = sizes.inflated;
   void* output = pugi::get_memory_allocation_function()(produced);
   if (!output || uncompress(static_cast<Bytef*>(output), &produced, input.data(), got) != Z_OK) return 1;
   input = {};

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "describe.h"
+#include "reader_cases.h"
 #include "xml/xml.h"
 
 namespace objtable {
@@ -10,16 +10,21 @@ namespace {
 
 using namespace std::string_literals;
 using testing::describe;
+using testing::Fails;
+using testing::Nothing;
+using Case = testing::ReaderCase;
 
-constexpr const char* Fails = "FormatError";
-constexpr const char* Nothing = "nothing";
-
-struct Case {
-  const char* name;
-  std::string text;
-  std::string expected;  // the declaration, Fails or Nothing
-  std::uint32_t cursorAfter = 0;
-};
+// A declaration node never has a name, children or texts.
+std::optional<XmlNode> readDeclaration(const std::string& text, std::uint32_t& cursor) {
+  auto declaration = parseDeclaration(text, cursor);
+  if (declaration) {
+    EXPECT_EQ(declaration->kind, NodeKind::Declaration);
+    EXPECT_FALSE(declaration->name);
+    EXPECT_TRUE(declaration->children.empty());
+    EXPECT_TRUE(declaration->texts.empty());
+  }
+  return declaration;
+}
 
 TEST(DeclarationReader, Cases) {
   const std::string at = std::string(ScanLimit, 'n');
@@ -63,28 +68,7 @@ TEST(DeclarationReader, Cases) {
       {"ends at the ?", "<?xml a=\"1\"?", R"(?(a="1"))", 12},
       {"ends after the ?'s next byte", "<?xml a=\"1\"?>", R"(?(a="1"))", 13},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::uint32_t cursor = 0;
-    std::string got;
-    try {
-      const auto declaration = parseDeclaration(c.text, cursor);
-      got = declaration ? describe(*declaration) : Nothing;
-      if (declaration) {
-        EXPECT_EQ(declaration->kind, NodeKind::Declaration);
-        EXPECT_FALSE(declaration->name);
-        EXPECT_TRUE(declaration->children.empty());
-        EXPECT_TRUE(declaration->texts.empty());
-      }
-    } catch (const int error) {
-      EXPECT_EQ(error, -1);
-      got = Fails;
-    }
-    EXPECT_EQ(got, c.expected);
-    if (c.expected != Fails) {
-      EXPECT_EQ(cursor, c.cursorAfter);
-    }
-  }
+  for (const Case& c : cases) testing::check(readDeclaration, c);
 }
 
 TEST(DeclarationReader, StartsAtTheCursor) {

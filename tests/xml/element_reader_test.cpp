@@ -2,45 +2,20 @@
 
 #include <string>
 
-#include "describe.h"
+#include "reader_cases.h"
 #include "xml/xml.h"
 
 namespace objtable {
 namespace {
 
 using namespace std::string_literals;
-using testing::describe;
+using testing::Fails;
+using testing::Nothing;
+using Case = testing::ReaderCase;
 
-constexpr const char* Fails = "FormatError";
-constexpr const char* Nothing = "nothing";
-
-struct Case {
-  const char* name;
-  std::string text;
-  std::string expected;  // the tree, Fails or Nothing
-  std::uint32_t cursorAfter = 0;
-  std::uint32_t cursorBefore = 0;
-};
-
-// The tree (or the error) and the cursor it leaves.
-std::pair<std::string, std::uint32_t> read(const std::string& text, std::uint32_t cursor) {
-  try {
-    const auto element = parseElement(text, cursor);
-    return {element ? describe(*element) : Nothing, cursor};
-  } catch (const int error) {
-    EXPECT_EQ(error, -1);
-    return {Fails, cursor};
-  }
-}
-
-void check(const Case& c) {
-  SCOPED_TRACE(c.name);
-  const auto [tree, cursor] = read(c.text, c.cursorBefore);
-  EXPECT_EQ(tree, c.expected);
-  if (c.expected != Fails) {
-    EXPECT_EQ(cursor, c.cursorAfter);
-  }
-}
+std::optional<XmlNode> readElement(const std::string& text, std::uint32_t& cursor) { return parseElement(text, cursor); }
+void check(const Case& c) { testing::check(readElement, c); }
+std::string read(const std::string& text, std::uint32_t cursor) { return testing::outcome(readElement, text, cursor).first; }
 
 TEST(ElementReader, ContentTextAndChildren) {
   const Case cases[] = {
@@ -190,7 +165,7 @@ TEST(ElementReader, NestingAMillionDeep) {
   element.reset();  // the destructor must not recurse either
 
   // A mismatch at the bottom is an error, with everything open unwound.
-  EXPECT_EQ(read(open + "</x>", 0).first, Fails);
+  EXPECT_EQ(read(open + "</x>", 0), Fails);
 }
 
 }  // namespace
