@@ -12,7 +12,7 @@ if [ -z "${OBJTABLE_SKIP_INSTALL:-}" ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq g++ cmake ninja-build zlib1g-dev libgtest-dev clang libclang-rt-14-dev \
-    libpugixml-dev libbenchmark-dev python3 >/dev/null
+    libpugixml-dev libbenchmark-dev python3 valgrind >/dev/null
 fi
 export OBJTABLE_SKIP_INSTALL=1  # for the steps below: all is installed now
 
