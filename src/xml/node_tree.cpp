@@ -25,7 +25,8 @@ void releaseByWorklist(XmlNode& node) noexcept {
       for (XmlNode& child : last.children) pending.push_back(std::move(child));
       last.children.clear();
     } catch (const std::bad_alloc&) {
-      // No room for the worklist: this subtree is released by recursion.
+      // No room for a longer worklist: `last` keeps its children and its
+      // destructor releases them, recursing only as deep as the limit.
     }
   }
 }

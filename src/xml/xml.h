@@ -29,8 +29,9 @@ enum class NodeKind : std::int32_t { Declaration = 1, Element = 2 };
 struct XmlNode;
 
 // Releases everything below `node` (its name, attributes, children and texts),
-// leaving an empty node of the same kind. Uses an explicit worklist, so a tree
-// a million levels deep is released without exhausting the stack.
+// leaving an empty node of the same kind. Past a small depth it switches from
+// recursion to an explicit worklist, so a tree a million levels deep is
+// released without exhausting the stack.
 void releaseNode(XmlNode& node) noexcept;
 
 // Strings hold the document's bytes unchanged (NUL bytes included); users of
