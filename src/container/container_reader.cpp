@@ -100,9 +100,12 @@ Payload readPayload(std::FILE* file, std::uint32_t claimed) {
   }
 }
 
-// Large documents get a private mapping that the kernel may back with huge
-// pages: inflation then takes far fewer page faults. Nothing is written to the
-// buffer before inflation, so a size claim costs only what is produced.
+// Large documents get a mapping of their own that reserves nothing: a header
+// may claim up to 4 GiB, and only the pages inflation writes are ever backed,
+// even where the allocator would refuse a claim larger than memory. Nothing is
+// written to the buffer before inflation. No huge-page hint is given: on a
+// machine whose memory is still fresh, faulting in huge pages was measured to
+// cost more than it saves.
 constexpr std::size_t MappedFrom = std::size_t{8} << 20;
 
 DocumentBuffer allocateDocument(std::uint32_t capacity) {
@@ -111,7 +114,6 @@ DocumentBuffer allocateDocument(std::uint32_t capacity) {
   }
   void* mapped = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
-  madvise(mapped, capacity, MADV_HUGEPAGE);  // a hint; without it the pages are merely small
   return DocumentBuffer(static_cast<char*>(mapped), DocumentBufferRelease{capacity});
 }
 
