@@ -1,7 +1,10 @@
 #include "harness.h"
 
+#include <zlib.h>
+
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,54 +21,131 @@ std::FILE* sink() {
   return devNull;
 }
 
-// The header's inflated size is a capacity claim taken as it stands; the
-// fuzzer's memory limit cannot tell a claim of 4 GiB (which costs nothing
-// until written) from a leak, so claims are capped. Every check and every
-// path behaves the same below the cap.
+// An in-memory file; fmemopen refuses an empty buffer, /dev/null is the
+// empty file.
+InputFile fileOf(std::vector<std::uint8_t>& bytes) {
+  return InputFile(bytes.empty() ? std::fopen("/dev/null", "rb") : fmemopen(bytes.data(), bytes.size(), "rb"));
+}
+
+// The header's inflated size is only a limit now, but a stream may still
+// inflate to that much, and the fuzzer's memory and time limits are better
+// spent elsewhere: claims are capped. Every check behaves the same below.
 constexpr std::uint32_t InflatedSizeCap = 16u << 20;
-constexpr std::size_t InflatedSizeAt = 44;
+
+std::span<const std::uint8_t> rest(std::span<const std::uint8_t> bytes, std::size_t from) {
+  return bytes.size() > from ? bytes.subspan(from) : std::span<const std::uint8_t>();
+}
+
+std::optional<std::string> uncompressed(std::span<const std::uint8_t> input, std::uint32_t claim) {
+  std::vector<Bytef> out(claim == 0 ? 1 : claim);
+  uLongf produced = claim;
+  static const Bytef noInput = 0;  // zlib wants a valid pointer even for no input
+  if (uncompress(out.data(), &produced, input.empty() ? &noInput : input.data(), input.size()) != Z_OK) {
+    return std::nullopt;
+  }
+  return std::string(reinterpret_cast<const char*>(out.data()), produced);
+}
 
 }  // namespace
 
+std::optional<std::string> inflateAll(DocumentText& document) {
+  std::string text;
+  try {
+    while (document.slide(document.windowEnd())) text.append(document.windowBegin(), document.windowEnd());
+  } catch (const StreamRejected&) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+std::size_t windowSizeFrom(std::uint8_t choice) {
+  constexpr std::size_t sizes[] = {1, 2, 3, 5, 64, 4097, 4098, DocumentText::DefaultWindowSize};
+  return sizes[choice % std::size(sizes)];
+}
+
 int runContainer(std::span<const std::uint8_t> bytes) {
-  std::vector<std::uint8_t> file(bytes.begin(), bytes.end());
-  if (file.size() >= InflatedSizeAt + 4) {
-    std::uint32_t claim = 0;
-    for (int i = 3; i >= 0; --i) claim = claim << 8 | file[InflatedSizeAt + static_cast<std::size_t>(i)];
-    if (claim > InflatedSizeCap) {
-      for (std::size_t i = 0; i < 4; ++i) file[InflatedSizeAt + i] = static_cast<std::uint8_t>(InflatedSizeCap >> (8 * i));
+  const std::size_t window = windowSizeFrom(bytes.empty() ? 0 : bytes[0]);
+  std::vector<std::uint8_t> file(rest(bytes, 1).begin(), rest(bytes, 1).end());
+  if (file.size() >= ContainerHeader::InflatedSizeAt + 4) {
+    const std::span<std::uint8_t, 4> field(file.data() + ContainerHeader::InflatedSizeAt, 4);
+    if (loadLittleEndian32(field) > InflatedSizeCap) {
+      for (std::size_t i = 0; i < 4; ++i) field[i] = static_cast<std::uint8_t>(InflatedSizeCap >> (8 * i));
     }
   }
-  // fmemopen refuses an empty buffer; /dev/null is the empty file.
-  InputFile handle(file.empty() ? std::fopen("/dev/null", "rb") : fmemopen(file.data(), file.size(), "rb"));
+  InputFile handle = fileOf(file);
   if (!handle) return -1;
-  return runOnFile(std::move(handle), exportObjectTable, sink());
+  return runOnFile(std::move(handle), exportObjectTable, sink(), window);
 }
 
 int runDocument(std::span<const std::uint8_t> bytes) {
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const std::size_t window = windowSizeFrom(bytes.empty() ? 0 : bytes[0]);
+  const std::span<const std::uint8_t> body = rest(bytes, 1);
+  const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
   // The readers on their own, everywhere they could be asked to start.
   try {
-    std::uint32_t cursor = 0;
-    (void)parseDeclaration(text, cursor);
+    DocumentText document(text, window);
+    TextCursor cursor(document);
+    (void)parseDeclaration(cursor);
   } catch (const int) {
   }
   try {
+    DocumentText document(text, window);
+    TextCursor cursor(document);
+    ElementReader reader(cursor);
     XmlNode element;
-    for (std::uint32_t cursor = 0; parseElement(text, cursor, element);) {
+    while (reader.read(element)) {
     }
   } catch (const int) {
   }
   // And the whole document stage.
-  DocumentText document{DocumentBuffer(std::make_unique_for_overwrite<char[]>(bytes.size()).release()),
-                        static_cast<std::uint32_t>(bytes.size()), static_cast<std::uint32_t>(bytes.size())};
-  if (!bytes.empty()) std::memcpy(document.bytes.get(), bytes.data(), bytes.size());
+  DocumentText document(text, window);
+  HeldOutput out;
   try {
-    exportObjectTable(std::move(document), sink());
+    exportObjectTable(document, out);
   } catch (const int status) {
     return status;
   }
   return 0;
+}
+
+bool inflationAgrees(std::span<const std::uint8_t> payload, std::uint32_t claim, std::uint32_t compressedSize,
+                     std::size_t windowSize, std::size_t inputChunkSize) {
+  // uncompress gets what the file would supply: the payload up to the
+  // compressed size.
+  const auto expected = uncompressed(payload.first(std::min<std::size_t>(payload.size(), compressedSize)), claim);
+  std::vector<std::uint8_t> file(payload.begin(), payload.end());
+  InputFile handle = fileOf(file);
+  if (!handle) return false;
+  DocumentText document = inflatingDocument(handle.get(), compressedSize, claim, windowSize, inputChunkSize);
+  return inflateAll(document) == expected;
+}
+
+int runInflation(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 4) return 0;
+  const std::span<const std::uint8_t> payload = bytes.subspan(4);
+  // The claims that matter are around the true size, which a large buffer
+  // finds out first.
+  const auto whole = uncompressed(payload, 1u << 20);
+  const std::uint32_t size = whole ? static_cast<std::uint32_t>(whole->size()) : 0;
+  std::uint32_t claim = 0;
+  switch (bytes[0] % 8) {
+    case 0: claim = size; break;
+    case 1: claim = size == 0 ? 0 : size - 1; break;
+    case 2: claim = size + 1; break;
+    case 3: claim = 0; break;
+    default: claim = bytes[0] / 8u * 64u; break;
+  }
+  constexpr std::size_t chunks[] = {1, 2, 7, 512, 64 * 1024};
+  const std::size_t chunk = chunks[bytes[2] % std::size(chunks)];
+  const auto length = static_cast<std::uint32_t>(payload.size());
+  std::uint32_t compressedSize = length;
+  switch (bytes[3] % 4) {
+    case 1: compressedSize = length / 2; break;
+    case 2: compressedSize = length + 1000; break;
+    case 3: compressedSize = 0xFFFFFFF3; break;
+    default: break;
+  }
+  return inflationAgrees(payload, claim, compressedSize, windowSizeFrom(bytes[1]), chunk) ? 0 : 1;
 }
 
 }  // namespace objtable::fuzz

@@ -20,16 +20,20 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=
   -DBUILD_TESTING=OFF -DOBJTABLE_FUZZ=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
-mkdir -p "$build/seeds/container" "$build/seeds/document" "$build/corpus/container" "$build/corpus/document" \
-  "$build/artifacts"
-"$build/fuzz/make_seeds" "$build/seeds/container" "$build/seeds/document"
-cp examples/sample.qzf "$build/seeds/container/sample"
-cp examples/sample.xml "$build/seeds/document/sample"
+targets="container document inflation"
+for target in $targets; do mkdir -p "$build/seeds/$target" "$build/corpus/$target"; done
+mkdir -p "$build/artifacts"
+"$build/fuzz/make_seeds" "$build/seeds/container" "$build/seeds/document" "$build/seeds/inflation"
+# The first byte picks the window (harness.h): the default, and one byte.
+{ printf '\007'; cat examples/sample.qzf; } >"$build/seeds/container/sample-default-window"
+{ printf '\000'; cat examples/sample.qzf; } >"$build/seeds/container/sample-one-byte-window"
+{ printf '\007'; cat examples/sample.xml; } >"$build/seeds/document/sample-default-window"
+{ printf '\000'; cat examples/sample.xml; } >"$build/seeds/document/sample-one-byte-window"
 
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 status=0
-for target in container document; do
+for target in $targets; do
   echo "== fuzzing $target for ${seconds}s"
   log="$build/$target.log"
   if ! "$build/fuzz/${target}_fuzzer" "$build/corpus/$target" "$build/seeds/$target" "fuzz/regressions/$target" \

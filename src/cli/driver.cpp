@@ -3,12 +3,19 @@
 #include "cli/driver.h"
 
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace objtable {
 namespace {
 
 constexpr int Failure = -1;
+
+// The first chunk suits a small table; later ones are larger so that a big
+// table needs few of them. Pages of a chunk that are never written are
+// never backed by memory.
+constexpr std::size_t FirstChunkSize = std::size_t{64} << 10;
+constexpr std::size_t ChunkSize = std::size_t{1} << 20;
 
 // One argument is the path as given; several are joined with single spaces,
 // as a shell user who forgot the quotes around a name with spaces meant.
@@ -21,39 +28,88 @@ std::string pathFrom(int argc, const char* const* argv) {
   return path;
 }
 
+// Everything written must have reached the stream: output that could not be
+// written (a full disk) is a failure, never a success.
+int finish(std::FILE* out, int status) {
+  if (std::fflush(out) != 0 || std::ferror(out)) return Failure;
+  return status;
+}
+
 // The message for every failure after the file opened; one text, so the
 // caller cannot tell a bad header from a bad document.
+constexpr const char* Rejection = "Could not open file\n";
+
 int reject(std::FILE* out) {
-  std::fputs("Could not open file\n", out);
-  return Failure;
+  std::fputs(Rejection, out);
+  return finish(out, Failure);
 }
 
 }  // namespace
 
-int runOnFile(InputFile file, DocumentStage stage, std::FILE* out) {
+std::size_t HeldOutput::size() const noexcept {
+  std::size_t total = 0;
+  for (const Chunk& chunk : chunks_) total += chunk.capacity;
+  return total - room_;
+}
+
+void HeldOutput::startChunk() {
+  const std::size_t capacity = chunks_.empty() ? FirstChunkSize : ChunkSize;
+  chunks_.push_back({std::make_unique_for_overwrite<char[]>(capacity), capacity});
+  at_ = chunks_.back().bytes.get();
+  room_ = capacity;
+}
+
+void HeldOutput::appendAcrossChunks(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (room_ == 0) startChunk();
+    const std::size_t n = bytes.size() < room_ ? bytes.size() : room_;
+    std::memcpy(at_, bytes.data(), n);
+    at_ += n;
+    room_ -= n;
+    bytes.remove_prefix(n);
+  }
+}
+
+void HeldOutput::writeTo(std::FILE* out) const {
+  for (std::size_t i = 0; i < chunks_.size(); ++i) {
+    const std::size_t used = i + 1 == chunks_.size() ? chunks_[i].capacity - room_ : chunks_[i].capacity;
+    std::fwrite(chunks_[i].bytes.get(), 1, used, out);
+  }
+}
+
+int runOnFile(InputFile file, DocumentStage stage, std::FILE* out, std::size_t windowSize) {
   try {
-    auto document = readContainerPayload(file.get());
+    auto document = readContainerPayload(file.get(), windowSize);
     if (!document) return reject(out);
-    file.reset();
+    HeldOutput table;
+    std::optional<int> thrown;
     try {
-      stage(std::move(*document), out);
+      stage(*document, table);
     } catch (const int status) {
-      reject(out);
-      return status;  // the readers always throw FormatError, -1
+      thrown = status;  // the readers always throw FormatError, -1
+    } catch (const std::exception&) {
+      thrown = Failure;  // memory ran out in the stage: the rows so far, then the message
     }
-    return 0;
+    // Whatever the stage left unread must inflate and pass as well before
+    // anything is shown; a stream that fails anywhere rejects the container.
+    document->drain();
+    file.reset();
+    table.writeTo(out);
+    if (thrown) std::fputs(Rejection, out);
+    return finish(out, thrown.value_or(0));
+  } catch (const StreamRejected&) {
+    return reject(out);
   } catch (const std::exception&) {
-    // Memory exhaustion (or a size no container could hold) anywhere is a
-    // rejection like any other, never an abort.
+    // Memory exhaustion (or a size no container could hold) anywhere else
+    // is a rejection like any other, never an abort.
     return reject(out);
   }
 }
 
-int runDriver(int argc, const char* const* argv, DocumentStage stage, std::FILE* out) {
+int runDriver(int argc, const char* const* argv, DocumentStage stage, std::FILE* out, std::size_t windowSize) {
   if (argc < 2) {
     std::fputs("Need a filename\n", out);
-    std::fflush(out);
-    return Failure;
+    return finish(out, Failure);
   }
   InputFile file;
   try {
@@ -63,13 +119,12 @@ int runDriver(int argc, const char* const* argv, DocumentStage stage, std::FILE*
       std::fputs("Could not open file ", out);
       std::fputs(path.c_str(), out);
       std::fputs("\n", out);
-      std::fflush(out);
-      return Failure;
+      return finish(out, Failure);
     }
   } catch (const std::exception&) {
     return reject(out);  // no memory for the path
   }
-  return runOnFile(std::move(file), stage, out);
+  return runOnFile(std::move(file), stage, out, windowSize);
 }
 
 }  // namespace objtable

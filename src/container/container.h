@@ -1,5 +1,6 @@
-// Container reader: owns the container's 52-byte header layout, its checks,
-// and the inflation of the zlib payload into the document text.
+// Container reader: owns the container's 52-byte header layout and its
+// checks, and the document text, which inflates from the zlib payload as it
+// is read, through a window of fixed size.
 //
 // A container is three tagged blocks (magic, version byte, fields) followed by
 // the sizes and one zlib stream. All integers are 32-bit little-endian.
@@ -10,7 +11,9 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 namespace objtable {
 
@@ -41,26 +44,73 @@ inline constexpr std::size_t CompressedSizeAt = 40;
 inline constexpr std::size_t InflatedSizeAt = 44;
 }  // namespace ContainerHeader
 
-// Frees the document buffer, which may come from the allocator or from a
-// mapping of its own (see the reader).
-struct DocumentBufferRelease {
-  std::size_t mappedBytes = 0;  // 0: allocated with the array allocator
-  void operator()(char* bytes) const noexcept;
+// The one reader of the header's 32-bit little-endian integers.
+inline std::uint32_t loadLittleEndian32(std::span<const unsigned char, 4> bytes) noexcept {
+  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+// Raised while the document is read when the payload turns out not to
+// inflate: corrupt data, a stream cut short, more output than the header
+// claims, a preset dictionary. The container is then rejected as a whole,
+// whatever the readers made of the bytes before.
+struct StreamRejected {};
+
+// Where the document's bytes come from; internal to the container reader.
+class DocumentSource;
+
+// The inflated document, delivered through a window that slides forward. It
+// is not NUL-terminated and never held whole: only the window's bytes are in
+// memory, and a reader that needs a byte or two of look-ahead across the
+// window's end keeps them (at most MaxKept) when it slides.
+class DocumentText {
+ public:
+  static constexpr std::size_t DefaultWindowSize = 64 * 1024;
+  static constexpr std::size_t MaxKept = 8;
+
+  // An already inflated text (tests, fuzzing, benchmarks), delivered through
+  // the same window as an inflated one.
+  explicit DocumentText(std::string_view text, std::size_t windowSize = DefaultWindowSize);
+  DocumentText(std::unique_ptr<DocumentSource> source, std::size_t windowSize);
+  DocumentText(DocumentText&&) noexcept;
+  DocumentText& operator=(DocumentText&&) noexcept;
+  ~DocumentText();
+
+  // The bytes inflated and not yet dropped.
+  const char* windowBegin() const noexcept { return window_.data(); }
+  const char* windowEnd() const noexcept { return window_.data() + filled_; }
+  // Offset in the whole text of the window's first byte.
+  std::uint64_t windowOffset() const noexcept { return offset_; }
+
+  // Drops the window's bytes before `keepFrom` (at most MaxKept may follow
+  // it), moves the rest to the front and inflates more after them. Returns
+  // false when nothing more came: the end of the text. Pointers into the
+  // window do not survive a slide. Throws StreamRejected.
+  bool slide(const char* keepFrom);
+
+  // Inflates and checks what the readers left unread, so that nothing of an
+  // unsound stream is ever shown. Throws StreamRejected.
+  void drain();
+
+ private:
+  std::unique_ptr<DocumentSource> source_;
+  std::vector<char> window_;  // windowSize + MaxKept
+  std::size_t filled_ = 0;
+  std::uint64_t offset_ = 0;
 };
-using DocumentBuffer = std::unique_ptr<char[], DocumentBufferRelease>;
 
-// The inflated document: not NUL-terminated; only `length` bytes are valid.
-struct DocumentText {
-  DocumentBuffer bytes;
-  std::uint32_t capacity = 0;  // the header's inflated size
-  std::uint32_t length = 0;    // what inflation produced
+// Reads and checks the container header from `file`, positioned at its start,
+// and returns the document, which inflates from the file as it is read (the
+// file must stay open until then). Returns nothing when the header fails a
+// check. Does not close the file. May throw std::bad_alloc.
+std::optional<DocumentText> readContainerPayload(std::FILE* file,
+                                                 std::size_t windowSize = DocumentText::DefaultWindowSize);
 
-  std::string_view text() const noexcept { return {bytes.get(), length}; }
-};
-
-// Reads the container from `file`, positioned at its start. Returns the
-// inflated document, or nothing when the header fails a check or the payload
-// does not inflate. Does not close the file. May throw std::bad_alloc.
-std::optional<DocumentText> readContainerPayload(std::FILE* file);
+// The payload on its own: at most `compressedSize` bytes from `file`, read in
+// chunks of `inputChunkSize`, inflated as zlib's one-shot uncompress would
+// inflate them into a buffer of `inflatedSize` bytes, with the same verdict.
+DocumentText inflatingDocument(std::FILE* file, std::uint32_t compressedSize, std::uint32_t inflatedSize,
+                               std::size_t windowSize = DocumentText::DefaultWindowSize,
+                               std::size_t inputChunkSize = 64 * 1024);
 
 }  // namespace objtable

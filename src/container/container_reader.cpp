@@ -1,42 +1,109 @@
-// Reads and checks the container header, reads the payload and inflates it.
-#include "container/container.h"
-
-#include <sys/mman.h>
-#include <sys/stat.h>
+// Reads and checks the container header, and inflates the payload as the
+// document is read.
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
+#include "container/container.h"
+
 namespace objtable {
+
+// Produces the text's bytes in order. Once it has returned 0 (the end of the
+// text) it returns 0 for good.
+class DocumentSource {
+ public:
+  virtual ~DocumentSource() = default;
+  // Writes up to `into.size()` (at least 1) next bytes; returns how many, 0
+  // only at the end of the text. Throws StreamRejected.
+  virtual std::size_t produce(std::span<char> into) = 0;
+};
+
 namespace {
 
 namespace H = ContainerHeader;
 
-// The header as far as the file supplied it. A field the file ended before
-// counts as failing its check.
-class HeaderBytes {
+// A text already in memory; the caller keeps it alive.
+class TextInMemory final : public DocumentSource {
  public:
-  explicit HeaderBytes(std::FILE* file) : supplied_(std::fread(bytes_, 1, H::Size, file)) {}
-
-  bool magicIs(std::size_t at, std::string_view magic) const {
-    return has(at, magic.size()) && std::memcmp(bytes_ + at, magic.data(), magic.size()) == 0;
+  explicit TextInMemory(std::string_view text) : rest_(text) {}
+  std::size_t produce(std::span<char> into) override {
+    const std::size_t n = std::min(into.size(), rest_.size());
+    std::memcpy(into.data(), rest_.data(), n);
+    rest_.remove_prefix(n);
+    return n;
   }
-  bool byteIs(std::size_t at, std::uint8_t expected) const { return has(at, 1) && bytes_[at] == expected; }
-  std::optional<std::uint32_t> u32(std::size_t at) const {
-    if (!has(at, 4)) return std::nullopt;
-    const unsigned char* p = bytes_ + at;
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-  }
-  bool u32Is(std::size_t at, std::uint32_t expected) const { return u32(at) == expected; }
 
  private:
-  bool has(std::size_t at, std::size_t n) const { return supplied_ >= at && supplied_ - at >= n; }
+  std::string_view rest_;
+};
 
-  unsigned char bytes_[H::Size] = {};
-  std::size_t supplied_;
+// zlib's inflate() driven exactly as its one-shot uncompress drives it, but
+// in pieces: input read from the file a chunk at a time, output handed over a
+// window at a time, and in total never more output than the header's claim.
+// So the verdict is uncompress's with that claim as capacity: more output
+// than claimed, a stream cut short or corrupt, a preset dictionary are all
+// rejected; bytes after the stream's end are never read.
+class InflatingSource final : public DocumentSource {
+ public:
+  InflatingSource(std::FILE* file, std::uint32_t compressedSize, std::uint32_t inflatedSize, std::size_t chunkSize)
+      : file_(file),
+        inputLeft_(compressedSize),
+        // uncompress gives a claim of 0 a one-byte scratch buffer of its own,
+        // whose contents never count as output; so does this.
+        outputLeft_(inflatedSize == 0 ? 1 : inflatedSize),
+        discardOutput_(inflatedSize == 0),
+        input_(std::max<std::size_t>(chunkSize, 1)) {
+    if (inflateInit(&stream_) != Z_OK) throw std::bad_alloc();  // nothing but memory can fail here
+  }
+  InflatingSource(const InflatingSource&) = delete;
+  InflatingSource& operator=(const InflatingSource&) = delete;
+  ~InflatingSource() override { inflateEnd(&stream_); }
+
+  std::size_t produce(std::span<char> into) override {
+    if (ended_) return 0;
+    for (;;) {
+      refillInput();
+      char* out = discardOutput_ ? &scratch_ : into.data();
+      const std::size_t room = discardOutput_ ? 1 : into.size();
+      stream_.next_out = reinterpret_cast<Bytef*>(out);
+      stream_.avail_out = static_cast<uInt>(std::min<std::uint64_t>(room, outputLeft_));
+      const uInt before = stream_.avail_out;
+      const int rc = inflate(&stream_, Z_NO_FLUSH);
+      const std::size_t produced = before - stream_.avail_out;
+      outputLeft_ -= produced;
+      if (rc == Z_STREAM_END) {
+        ended_ = true;
+        return discardOutput_ ? 0 : produced;
+      }
+      // Z_BUF_ERROR here means no progress was possible: the input is used
+      // up, or the claim is and the stream wants to write more.
+      if (rc != Z_OK) throw StreamRejected{};
+      if (produced != 0 && !discardOutput_) return produced;
+    }
+  }
+
+ private:
+  // Only what the file supplies, up to the compressed size, goes to zlib:
+  // a stream that ends within it inflates, one cut short is rejected.
+  void refillInput() {
+    if (stream_.avail_in != 0 || inputLeft_ == 0) return;
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(input_.size(), inputLeft_));
+    const std::size_t got = std::fread(input_.data(), 1, wanted, file_);
+    inputLeft_ = got < wanted ? 0 : inputLeft_ - got;
+    stream_.next_in = input_.data();
+    stream_.avail_in = static_cast<uInt>(got);
+  }
+
+  std::FILE* file_;
+  std::uint64_t inputLeft_;
+  std::uint64_t outputLeft_;
+  bool discardOutput_;
+  bool ended_ = false;
+  char scratch_ = 0;
+  std::vector<unsigned char> input_;
+  z_stream stream_{};
 };
 
 struct PayloadSizes {
@@ -44,105 +111,76 @@ struct PayloadSizes {
   std::uint32_t inflated;
 };
 
-// The checks in file order, stopping at the first failure.
-std::optional<PayloadSizes> checkHeader(const HeaderBytes& h) {
-  if (!h.magicIs(H::FirstMagicAt, H::FirstMagic)) return std::nullopt;
-  if (!h.byteIs(H::FirstVersionAt, H::BlockVersion)) return std::nullopt;
-  if (!h.magicIs(H::SecondMagicAt, H::SecondMagic)) return std::nullopt;
-  if (!h.byteIs(H::SecondVersionAt, H::BlockVersion)) return std::nullopt;
-  if (!h.u32Is(H::SecondValuesAt + 0, H::SecondBlockValues[0])) return std::nullopt;
-  if (!h.u32Is(H::SecondValuesAt + 4, H::SecondBlockValues[1])) return std::nullopt;
-  if (!h.u32Is(H::SecondValuesAt + 8, H::SecondBlockValues[2])) return std::nullopt;
-  if (!h.magicIs(H::ThirdMagicAt, H::ThirdMagic)) return std::nullopt;
-  if (!h.byteIs(H::ThirdVersionAt, H::BlockVersion)) return std::nullopt;
-  if (!h.u32Is(H::FormatMagicAt, H::FormatMagic)) return std::nullopt;
-  const auto sectionLength = h.u32(H::SectionLengthAt);
-  const auto compressed = h.u32(H::CompressedSizeAt);
-  const auto inflated = h.u32(H::InflatedSizeAt);
-  if (!sectionLength || !compressed || !inflated) return std::nullopt;
+// The eleven checks in file order, stopping at the first failure.
+std::optional<PayloadSizes> checkHeader(std::span<const unsigned char, H::Size> header) {
+  const auto magicAt = [&](std::size_t at, std::string_view magic) {
+    return std::memcmp(header.data() + at, magic.data(), magic.size()) == 0;
+  };
+  const auto u32At = [&](std::size_t at) { return loadLittleEndian32(header.subspan(at).first<4>()); };
+
+  if (!magicAt(H::FirstMagicAt, H::FirstMagic)) return std::nullopt;                          // first magic
+  if (header[H::FirstVersionAt] != H::BlockVersion) return std::nullopt;                      // first version
+  if (!magicAt(H::SecondMagicAt, H::SecondMagic)) return std::nullopt;                        // second magic
+  if (header[H::SecondVersionAt] != H::BlockVersion) return std::nullopt;                     // second version
+  if (u32At(H::SecondValuesAt + 0) != H::SecondBlockValues[0]) return std::nullopt;           // first value
+  if (u32At(H::SecondValuesAt + 4) != H::SecondBlockValues[1]) return std::nullopt;           // second value
+  if (u32At(H::SecondValuesAt + 8) != H::SecondBlockValues[2]) return std::nullopt;           // third value
+  if (!magicAt(H::ThirdMagicAt, H::ThirdMagic)) return std::nullopt;                          // third magic
+  if (header[H::ThirdVersionAt] != H::BlockVersion) return std::nullopt;                      // third version
+  if (u32At(H::FormatMagicAt) != H::FormatMagic) return std::nullopt;                         // format magic
+  const std::uint32_t compressed = u32At(H::CompressedSizeAt);
   // In 64 bits, so that a compressed size near 4 GiB cannot wrap the sum.
-  if (std::uint64_t{*sectionLength} < std::uint64_t{*compressed} + H::SectionOverhead) return std::nullopt;
-  return PayloadSizes{*compressed, *inflated};
-}
-
-struct Payload {
-  std::unique_ptr<unsigned char[]> bytes;
-  std::size_t length = 0;
-};
-
-// What a regular file can still supply from its current position; nothing for
-// pipes and in-memory streams, whose length is unknown.
-std::optional<std::size_t> bytesLeftInFile(std::FILE* file) {
-  const int fd = fileno(file);
-  struct stat info {};
-  if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  const long at = std::ftell(file);
-  if (at < 0 || info.st_size < at) return std::size_t{0};
-  return static_cast<std::size_t>(info.st_size - at);
-}
-
-// Reads up to `claimed` bytes, never holding more memory than the file has
-// actually supplied (doubling as it goes where the file's length is unknown),
-// so that a header claiming 4 GiB over a short file costs nothing.
-Payload readPayload(std::FILE* file, std::uint32_t claimed) {
-  constexpr std::size_t FirstChunk = 64 * 1024;
-  const auto left = bytesLeftInFile(file);
-  std::size_t capacity = left ? std::min<std::size_t>(claimed, *left) : std::min<std::size_t>(claimed, FirstChunk);
-  Payload payload{std::make_unique_for_overwrite<unsigned char[]>(capacity), 0};
-  for (;;) {
-    payload.length += std::fread(payload.bytes.get() + payload.length, 1, capacity - payload.length, file);
-    if (payload.length < capacity || capacity == claimed || left) return payload;
-    const std::size_t grown = std::min<std::size_t>(claimed, capacity * 2);
-    auto bigger = std::make_unique_for_overwrite<unsigned char[]>(grown);
-    std::memcpy(bigger.get(), payload.bytes.get(), payload.length);
-    payload.bytes = std::move(bigger);
-    capacity = grown;
-  }
-}
-
-// Large documents get a mapping of their own that reserves nothing: a header
-// may claim up to 4 GiB, and only the pages inflation writes are ever backed,
-// even where the allocator would refuse a claim larger than memory. Nothing is
-// written to the buffer before inflation. No huge-page hint is given: on a
-// machine whose memory is still fresh, faulting in huge pages was measured to
-// cost more than it saves.
-constexpr std::size_t MappedFrom = std::size_t{8} << 20;
-
-DocumentBuffer allocateDocument(std::uint32_t capacity) {
-  if (capacity < MappedFrom) {
-    return DocumentBuffer(std::make_unique_for_overwrite<char[]>(capacity).release(), DocumentBufferRelease{});
-  }
-  void* mapped = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (mapped == MAP_FAILED) throw std::bad_alloc();
-  return DocumentBuffer(static_cast<char*>(mapped), DocumentBufferRelease{capacity});
+  if (std::uint64_t{u32At(H::SectionLengthAt)} < std::uint64_t{compressed} + H::SectionOverhead) return std::nullopt;
+  return PayloadSizes{compressed, u32At(H::InflatedSizeAt)};
 }
 
 }  // namespace
 
-void DocumentBufferRelease::operator()(char* bytes) const noexcept {
-  if (mappedBytes != 0) {
-    munmap(bytes, mappedBytes);
-  } else {
-    std::default_delete<char[]>{}(bytes);
+DocumentText::DocumentText(std::string_view text, std::size_t windowSize)
+    : DocumentText(std::make_unique<TextInMemory>(text), windowSize) {}
+
+DocumentText::DocumentText(std::unique_ptr<DocumentSource> source, std::size_t windowSize)
+    : source_(std::move(source)), window_(std::max<std::size_t>(windowSize, 1) + MaxKept) {}
+
+DocumentText::DocumentText(DocumentText&&) noexcept = default;
+DocumentText& DocumentText::operator=(DocumentText&&) noexcept = default;
+DocumentText::~DocumentText() = default;
+
+bool DocumentText::slide(const char* keepFrom) {
+  const auto kept = static_cast<std::size_t>(windowEnd() - keepFrom);
+  const auto dropped = static_cast<std::size_t>(keepFrom - windowBegin());
+  std::memmove(window_.data(), keepFrom, kept);
+  offset_ += dropped;
+  filled_ = kept;
+  // New bytes come a window's size at a time, whatever was kept.
+  const std::size_t windowSize = window_.size() - MaxKept;
+  const std::size_t produced = source_->produce({window_.data() + kept, windowSize});
+  filled_ += produced;
+  return produced != 0;
+}
+
+void DocumentText::drain() {
+  offset_ += filled_;
+  filled_ = 0;
+  while (const std::size_t produced = source_->produce({window_.data(), window_.size() - MaxKept})) {
+    offset_ += produced;
   }
 }
 
-std::optional<DocumentText> readContainerPayload(std::FILE* file) {
-  const auto sizes = checkHeader(HeaderBytes(file));
-  if (!sizes) return std::nullopt;
+DocumentText inflatingDocument(std::FILE* file, std::uint32_t compressedSize, std::uint32_t inflatedSize,
+                               std::size_t windowSize, std::size_t inputChunkSize) {
+  return DocumentText(std::make_unique<InflatingSource>(file, compressedSize, inflatedSize, inputChunkSize),
+                      windowSize);
+}
 
-  // Only the bytes the file supplied go to zlib: a stream that ends within
-  // them inflates, one cut short is rejected like any corrupt stream.
-  const Payload payload = readPayload(file, sizes->compressed);
-  DocumentText document{allocateDocument(sizes->inflated), sizes->inflated, 0};
-  uLongf produced = sizes->inflated;
-  static const unsigned char noInput = 0;  // zlib wants a valid pointer even for no input
-  const Bytef* input = payload.length != 0 ? payload.bytes.get() : &noInput;
-  if (uncompress(reinterpret_cast<Bytef*>(document.bytes.get()), &produced, input, payload.length) != Z_OK) {
-    return std::nullopt;
-  }
-  document.length = static_cast<std::uint32_t>(produced);
-  return document;
+std::optional<DocumentText> readContainerPayload(std::FILE* file, std::size_t windowSize) {
+  // One read of the whole header: a file that ends inside it leaves some
+  // field unsupplied, which fails that field's check.
+  unsigned char header[H::Size];
+  if (std::fread(header, 1, H::Size, file) != H::Size) return std::nullopt;
+  const auto sizes = checkHeader(header);
+  if (!sizes) return std::nullopt;
+  return inflatingDocument(file, sizes->compressed, sizes->inflated, windowSize);
 }
 
 }  // namespace objtable

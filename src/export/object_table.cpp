@@ -20,8 +20,8 @@ std::string_view upToNul(std::string_view s) noexcept {
   return nul ? s.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - s.data())) : s;
 }
 
-void checkDeclaration(std::string_view text, std::uint32_t& cursor) {
-  const auto declaration = parseDeclaration(text, cursor);
+void checkDeclaration(TextCursor& cursor) {
+  const auto declaration = parseDeclaration(cursor);
   if (!declaration) throw FormatError;
   const auto& attributes = declaration->attributes;
   if (attributes.size() != 2 || upToNul(attributes[0].name) != "version" || upToNul(attributes[0].value) != "1.0" ||
@@ -30,28 +30,26 @@ void checkDeclaration(std::string_view text, std::uint32_t& cursor) {
   }
 }
 
-// The next '<' at least `skip` bytes past `at`; a text that ends first was
-// cut off before the list.
-std::uint32_t nextOpenPast(std::string_view text, std::uint32_t at, std::uint32_t skip) {
-  if (text.size() - at <= skip) throw FormatError;
-  const std::uint32_t found = advanceToNextOpen(text, at + skip);
-  if (found == text.size()) throw FormatError;
-  return found;
+// To the next '<' at least `skip` bytes on; a text that ends first was cut
+// off before the list.
+void advancePast(TextCursor& cursor, std::size_t skip) {
+  cursor.step(skip);
+  if (cursor.atEnd()) throw FormatError;
+  cursor.advanceToNextOpen();
+  if (cursor.atEnd()) throw FormatError;
 }
 
 // The list starts at the seventh '<' after the declaration. A '<' right after
 // the fourth is not counted: the search for the fifth starts two past it.
-std::uint32_t locateObjectList(std::string_view text, std::uint32_t cursor) {
-  std::uint32_t at = nextOpenPast(text, cursor, 0);
-  for (const std::uint32_t skip : {1, 1, 1, 2, 1, 1}) at = nextOpenPast(text, at, skip);
-  return at;
+void locateObjectList(TextCursor& cursor) {
+  for (const std::size_t skip : {0, 1, 1, 1, 2, 1, 1}) advancePast(cursor, skip);
 }
 
-// Whether the tag at `at` (a '<') is an end tag, which closes the list. A
-// '<' that is the text's last byte means the list was cut off.
-bool isEndTag(std::string_view text, std::uint32_t at) {
-  if (text.size() - at < 2) throw FormatError;
-  return text[at + 1] == '/';
+// Whether the tag under the cursor (a '<') is an end tag, which closes the
+// list. A '<' that is the text's last byte means the list was cut off.
+bool atEndTag(TextCursor& cursor) {
+  if (!cursor.holds(2)) throw FormatError;
+  return cursor.startsWith("</");
 }
 
 struct Row {
@@ -82,61 +80,36 @@ Row rowOf(const XmlNode& object) {
              name.texts.empty() ? std::string_view() : upToNul(name.texts.front())};
 }
 
-// Gathers the table in large pieces; whatever it holds reaches the stream
-// when it goes out of scope, on success or error alike, so the rows already
-// written stand before the driver's message.
-class TableWriter {
- public:
-  explicit TableWriter(std::FILE* out) : out_(out) { pending_.reserve(2 * FlushAt); }
-  TableWriter(const TableWriter&) = delete;
-  TableWriter& operator=(const TableWriter&) = delete;
-  ~TableWriter() { flush(); }
-
-  void write(std::string_view piece) { pending_.append(piece); }
-  // A row begins with its line break, so the table never ends with one.
-  void writeRow(const Row& row) {
-    pending_.push_back('\n');
-    for (const std::string_view field : {row.type, row.posX, row.posY, row.orientation, row.player}) {
-      pending_.append(field);
-      pending_.push_back(',');
-    }
-    pending_.append(row.name);
-    if (pending_.size() >= FlushAt) flush();
+// A row begins with its line break, so the table never ends with one.
+void writeRow(HeldOutput& out, const Row& row) {
+  out.append('\n');
+  for (const std::string_view field : {row.type, row.posX, row.posY, row.orientation, row.player}) {
+    out.append(field);
+    out.append(',');
   }
-
- private:
-  static constexpr std::size_t FlushAt = 1 << 16;
-  void flush() noexcept {
-    std::fwrite(pending_.data(), 1, pending_.size(), out_);
-    pending_.clear();
-  }
-
-  std::FILE* out_;
-  std::string pending_;
-};
+  out.append(row.name);
+}
 
 }  // namespace
 
-void exportObjectTable(DocumentText document, std::FILE* out) {
-  const std::string_view text = document.text();
-  std::uint32_t cursor = 0;
-  checkDeclaration(text, cursor);
-  cursor = locateObjectList(text, cursor);
+void exportObjectTable(DocumentText& document, HeldOutput& out) {
+  TextCursor cursor(document);
+  checkDeclaration(cursor);
+  locateObjectList(cursor);
 
-  TableWriter table(out);
-  table.write(HeaderLine);
-  if (isEndTag(text, cursor)) return;
+  out.append(HeaderLine);
+  if (atEndTag(cursor)) return;
 
   // One node is read into for every object in turn: its strings and lists
   // keep their room, so the steady state allocates nothing.
+  ElementReader reader(cursor);
   XmlNode object;
   for (;;) {
-    if (!parseElement(text, cursor, object)) throw FormatError;
-    table.writeRow(rowOf(object));  // checked whole before any of it is written
-    const std::uint32_t next = advanceToNextOpen(text, cursor);
-    if (next == text.size()) throw FormatError;  // the list was cut off after this object
-    if (isEndTag(text, next)) return;
-    cursor = next;
+    if (!reader.read(object)) throw FormatError;
+    writeRow(out, rowOf(object));  // checked whole before any of it is written
+    cursor.advanceToNextOpen();
+    if (cursor.atEnd()) throw FormatError;  // the list was cut off after this object
+    if (atEndTag(cursor)) return;
   }
 }
 

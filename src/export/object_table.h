@@ -3,16 +3,15 @@
 // per object: Type, PosX, PosY, Orientation, Player, Name.
 #pragma once
 
-#include <cstdio>
-
+#include "cli/driver.h"
 #include "container/container.h"
 
 namespace objtable {
 
-// Writes the table for `document` to `out`: the header line, then per object
-// a line break and its row; the output never ends with a line break. Throws
-// FormatError (after whatever rows were already written) when the document
-// is malformed.
-void exportObjectTable(DocumentText document, std::FILE* out);
+// Reads `document` and writes its table to `out`: the header line, then per
+// object a line break and its row; the table never ends with a line break.
+// Throws FormatError (after whatever rows were already written) when the
+// document is malformed.
+void exportObjectTable(DocumentText& document, HeldOutput& out);
 
 }  // namespace objtable

@@ -1,5 +1,4 @@
-// Release of node trees, and the one bounded search for the next tag.
-#include <cstring>
+// Release of node trees.
 #include <new>
 
 #include "xml/xml.h"
@@ -47,13 +46,6 @@ void releaseNode(XmlNode& node) noexcept {
   node.texts.clear();
   node.attributes.clear();
   node.name.reset();
-}
-
-std::uint32_t advanceToNextOpen(std::string_view text, std::uint32_t from) noexcept {
-  const std::size_t size = text.size() < UINT32_MAX ? text.size() : UINT32_MAX;
-  if (from >= size) return static_cast<std::uint32_t>(size);
-  const void* found = std::memchr(text.data() + from, '<', size - from);
-  return static_cast<std::uint32_t>(found ? static_cast<const char*>(found) - text.data() : size);
 }
 
 }  // namespace objtable

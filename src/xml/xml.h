@@ -1,17 +1,23 @@
 // Document reader: owns the node tree (`XmlNode`, `XmlAttribute`, `NodeKind`,
-// `releaseNode`) and the two readers that build it from the document text,
-// `parseDeclaration` and `parseElement`, for the small XML subset the
-// documents use: a declaration, elements, double-quoted attributes, text.
+// `releaseNode`), the cursor every scan of the document text goes through,
+// and the two readers that build nodes from the text, `parseDeclaration` and
+// `parseElement`, for the small XML subset the documents use: a declaration,
+// elements, double-quoted attributes, text.
 //
-// The readers take the whole text and a cursor into it and never look past
-// the text's end. A malformed document raises `FormatError`.
+// The text arrives through a sliding window (see DocumentText); the cursor
+// hides the window's edges, so the readers see one text and never look past
+// its end. A malformed document raises `FormatError`.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "container/container.h"
 
 namespace objtable {
 
@@ -23,6 +29,111 @@ inline constexpr int FormatError = -1;
 // the readers accept. It bounds what one token can cost, and the documents
 // never need more.
 inline constexpr std::uint32_t ScanLimit = 4096;
+
+inline bool isWhitespace(char c) noexcept { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
+// A position in the document text and the end of what is at hand; every step
+// and every search is checked against that end here, and crosses to the next
+// window when it is reached. Meeting the end of the text where a byte is
+// needed means the document was cut off: a FormatError, never a read past it.
+class TextCursor {
+ public:
+  explicit TextCursor(DocumentText& text) noexcept
+      : text_(&text), at_(text.windowBegin()), end_(text.windowEnd()) {}
+
+  // Offset in the whole text; 32 bits, as is every document's length.
+  std::uint32_t position() const noexcept {
+    return static_cast<std::uint32_t>(text_->windowOffset() + static_cast<std::size_t>(at_ - text_->windowBegin()));
+  }
+
+  bool atEnd() { return at_ == end_ && !refill(); }
+
+  // The byte under the cursor.
+  char current() {
+    if (at_ == end_ && !refill()) throw FormatError;
+    return *at_;
+  }
+
+  // Steps over `n` bytes that must all be there.
+  void step(std::size_t n = 1) {
+    if (left() < n) {
+      stepAcrossWindows(n);
+      return;
+    }
+    at_ += n;
+  }
+
+  // Whether at least `n` bytes (a few: n <= DocumentText::MaxKept + 1) are
+  // left from the cursor. Does not move.
+  bool holds(std::size_t n) { return left() >= n || keepAndFill(n); }
+
+  // Whether the text goes on with `s` (a few bytes). Does not move.
+  bool startsWith(std::string_view s) { return holds(s.size()) && std::memcmp(at_, s.data(), s.size()) == 0; }
+
+  // The one bounded search for the next tag: stops on the next '<', or at the
+  // end of the text when there is none.
+  void advanceToNextOpen() {
+    for (;;) {
+      if (const void* found = std::memchr(at_, '<', left())) {
+        at_ = static_cast<const char*>(found);
+        return;
+      }
+      at_ = end_;
+      if (!refill()) return;
+    }
+  }
+
+  void skipWhitespace() {
+    for (;;) {
+      while (at_ != end_ && isWhitespace(*at_)) ++at_;
+      if (at_ != end_ || !refill()) return;
+    }
+  }
+
+  // Copies into `token` everything from here up to, not including,
+  // `delimiter`, and leaves the cursor on the delimiter. A token longer than
+  // ScanLimit, or one that the end of the text cuts off, is a FormatError.
+  void tokenUntil(char delimiter, std::string& token) {
+    const std::size_t window = std::min<std::size_t>(left(), ScanLimit + 1);
+    if (const void* found = std::memchr(at_, delimiter, window)) {
+      take(static_cast<const char*>(found), token);
+      return;
+    }
+    tokenAcrossWindows(delimiter, delimiter, token);
+  }
+  // The same up to whichever of two delimiters comes first.
+  void tokenUntilEither(char first, char second, std::string& token) {
+    const char* const stop = at_ + std::min<std::size_t>(left(), ScanLimit + 1);
+    for (const char* p = at_; p != stop; ++p) {
+      if (*p == first || *p == second) {
+        take(p, token);
+        return;
+      }
+    }
+    tokenAcrossWindows(first, second, token);
+  }
+
+  // Steps over the bytes of `expected` as long as the text matches them.
+  // Returns false at the first byte that differs; true when all of them
+  // matched, or when the text ended before a difference.
+  bool skipMatching(std::string_view expected);
+
+ private:
+  std::size_t left() const noexcept { return static_cast<std::size_t>(end_ - at_); }
+  void take(const char* stop, std::string& token) {
+    token.assign(at_, static_cast<std::size_t>(stop - at_));
+    at_ = stop;
+  }
+  // The slow paths, at a window's end.
+  bool refill();
+  bool keepAndFill(std::size_t n);
+  void stepAcrossWindows(std::size_t n);
+  void tokenAcrossWindows(char first, char second, std::string& token);
+
+  DocumentText* text_;
+  const char* at_;
+  const char* end_;
+};
 
 enum class NodeKind : std::int32_t { Declaration = 1, Element = 2 };
 
@@ -59,26 +170,47 @@ struct XmlNode {
   ~XmlNode() { releaseNode(*this); }
 };
 
-// Position of the first '<' at or after `from`, or text.size() when none is
-// left. The one way every reader and the export move to the next tag.
-std::uint32_t advanceToNextOpen(std::string_view text, std::uint32_t from) noexcept;
-
 // Reads the XML declaration: from the cursor, the first '<' must start
 // "<?xml". Returns nothing when it does not (the cursor is left on that '<',
 // or at the end of the text when there is none). On success the cursor stands
 // two bytes past the declaration's closing '?'.
-std::optional<XmlNode> parseDeclaration(std::string_view text, std::uint32_t& cursor);
+std::optional<XmlNode> parseDeclaration(TextCursor& cursor);
 
-// Reads the element that starts at the first '<' from the cursor, with
-// everything nested in it, and leaves the cursor just after its end tag.
-// Returns nothing, cursor unchanged, when no '<' is left.
-std::optional<XmlNode> parseElement(std::string_view text, std::uint32_t& cursor);
+// Reads elements one after another from one cursor. It keeps the path of
+// open elements (an explicit stack, so that nesting depth costs heap, not
+// call stack) and reuses it from one element to the next.
+class ElementReader {
+ public:
+  explicit ElementReader(TextCursor& cursor) noexcept : cursor_(&cursor) {}
 
-// The same, read into `element` instead of a new node: whatever the node held
-// is replaced, and its strings and lists are reused where they have room, so
-// that reading one similar element after another allocates nothing. Returns
-// false, cursor and node unchanged, when no '<' is left. After a FormatError
-// the node is valid but its contents are unspecified.
-bool parseElement(std::string_view text, std::uint32_t& cursor, XmlNode& element);
+  // Reads the element that starts at the first '<' from the cursor, with
+  // everything nested in it, into `element`, and leaves the cursor just
+  // after its end tag. Whatever the node held is replaced; its strings and
+  // lists are reused where they have room, so that reading one similar
+  // element after another allocates nothing. Returns false, node unchanged,
+  // when no '<' is left. After a FormatError the node is valid but its
+  // contents are unspecified.
+  bool read(XmlNode& element);
+
+ private:
+  // An element whose end tag is still to come, with how many children and
+  // texts it has so far.
+  struct OpenElement {
+    XmlNode* node;
+    std::size_t children;
+    std::size_t texts;
+  };
+  void readStartTag(XmlNode& element);
+  std::size_t readAttributes(std::vector<XmlAttribute>& attributes);
+  void readEndTag(std::string_view name);
+
+  TextCursor* cursor_;
+  std::vector<OpenElement> path_;
+};
+
+// One element, as ElementReader::read, into a new node. Returns nothing when
+// no '<' is left.
+std::optional<XmlNode> parseElement(TextCursor& cursor);
+bool parseElement(TextCursor& cursor, XmlNode& element);
 
 }  // namespace objtable

@@ -9,6 +9,7 @@
 
 #include "container_builder.h"
 #include "process.h"
+#include "windows.h"
 
 namespace objtable {
 namespace {
@@ -21,13 +22,14 @@ struct Outcome {
   int status;
 };
 
-Outcome run(std::vector<std::string> args, DocumentStage stage) {
+Outcome run(std::vector<std::string> args, DocumentStage stage,
+            std::size_t window = DocumentText::DefaultWindowSize) {
   args.insert(args.begin(), "objtable");
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
   std::FILE* out = std::tmpfile();
-  const int status = runDriver(static_cast<int>(args.size()), argv.data(), stage, out);
+  const int status = runDriver(static_cast<int>(args.size()), argv.data(), stage, out, window);
   std::fflush(out);
   std::rewind(out);
   std::string written;
@@ -36,16 +38,24 @@ Outcome run(std::vector<std::string> args, DocumentStage stage) {
   return {written, status};
 }
 
-void echoDocument(DocumentText document, std::FILE* out) {
-  std::fwrite(document.text().data(), 1, document.text().size(), out);
+// Copies the whole document to the output.
+void echoDocument(DocumentText& document, HeldOutput& out) {
+  while (document.slide(document.windowEnd())) {
+    out.append(std::string_view(document.windowBegin(), static_cast<std::size_t>(document.windowEnd() - document.windowBegin())));
+  }
 }
-void failAfterRows(DocumentText, std::FILE* out) {
-  std::fputs("Type,PosX,PosY,Orientation,Player,Name\nrow", out);
+// Reads nothing of the document: the driver still inflates and checks it.
+void writeOnly(DocumentText&, HeldOutput& out) { out.append("table"); }
+void failAfterRows(DocumentText&, HeldOutput& out) {
+  out.append("Type,PosX,PosY,Orientation,Player,Name\nrow");
   throw -1;
 }
-void throwSeven(DocumentText, std::FILE*) { throw 7; }
-void runOutOfMemory(DocumentText, std::FILE*) { throw std::bad_alloc(); }
-void mustNotRun(DocumentText, std::FILE*) { ADD_FAILURE() << "stage called"; }
+void throwSeven(DocumentText&, HeldOutput&) { throw 7; }
+void runOutOfMemory(DocumentText&, HeldOutput& out) {
+  out.append("rows");
+  throw std::bad_alloc();
+}
+void mustNotRun(DocumentText&, HeldOutput&) { ADD_FAILURE() << "stage called"; }
 
 TEST(Driver, HandsTheDocumentToTheStage) {
   const TempDir dir;
@@ -58,6 +68,11 @@ TEST(Driver, OutcomesAndMessages) {
   const TempDir dir;
   const std::string good = dir.write("good.qzf", containerOf("document"));
   const std::string badHeader = dir.write("bad.qzf", "QZF\x01 not a container at all, but long enough to be a header");
+  // A sound header over a stream whose checksum is wrong: only inflating
+  // it to the end shows the fault.
+  std::string damaged = containerOf("document");
+  damaged.back() = static_cast<char>(damaged.back() ^ 1);
+  const std::string badStream = dir.write("stream.qzf", damaged);
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -75,14 +90,35 @@ TEST(Driver, OutcomesAndMessages) {
       {"stage fails after rows", {good}, failAfterRows,
        {"Type,PosX,PosY,Orientation,Player,Name\nrowCould not open file\n", -1}},
       {"the thrown value is the status", {good}, throwSeven, {"Could not open file\n", 7}},
-      {"out of memory is a rejection", {good}, runOutOfMemory, {"Could not open file\n", -1}},
+      {"out of memory is a rejection", {good}, runOutOfMemory, {"rowsCould not open file\n", -1}},
+      {"what the stage leaves unread is checked", {good}, writeOnly, {"table", 0}},
+      {"a bad stream shows nothing of the table", {badStream}, writeOnly, {"Could not open file\n", -1}},
+      {"a bad stream hides the stage's error too", {badStream}, failAfterRows, {"Could not open file\n", -1}},
+      {"a stage that reads a bad stream", {badStream}, echoDocument, {"Could not open file\n", -1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome got = run(c.args, c.stage);
-    EXPECT_EQ(got.out, c.expected.out);
-    EXPECT_EQ(got.status, c.expected.status);
+    for (const std::size_t window : testing::WindowSizes) {
+      SCOPED_TRACE(window);
+      const Outcome got = run(c.args, c.stage, window);
+      EXPECT_EQ(got.out, c.expected.out);
+      EXPECT_EQ(got.status, c.expected.status);
+    }
   }
+}
+
+// Output that cannot be written is a failure, whatever the outcome would
+// have been.
+TEST(Driver, AFailedWriteIsAFailure) {
+  const TempDir dir;
+  const std::string good = dir.write("good.qzf", containerOf("document"));
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  const char* const table[] = {"objtable", good.c_str(), nullptr};
+  EXPECT_EQ(runDriver(2, table, echoDocument, full), -1);
+  const char* const none[] = {"objtable", nullptr};
+  EXPECT_EQ(runDriver(1, none, echoDocument, full), -1);
+  std::fclose(full);
 }
 
 TEST(Driver, JoinsArgumentsWithSingleSpaces) {

@@ -2,10 +2,14 @@
 // standard error always empty, and the exit status as the shell sees it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
+#include "cli/driver.h"
 #include "container_builder.h"
+#include "export/object_table.h"
 #include "process.h"
+#include "windows.h"
 
 namespace objtable {
 namespace {
@@ -14,6 +18,45 @@ using testing::containerOf;
 using testing::documentOf;
 using testing::runObjtable;
 using testing::TempDir;
+
+const std::string Message = "Could not open file\n";
+
+struct Outcome {
+  std::string out;
+  int status;
+};
+
+// The tool in process, as main runs it, with a window of the test's choice.
+Outcome runInProcess(const std::vector<std::string>& args, std::size_t window) {
+  std::vector<const char*> argv = {"objtable"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  argv.push_back(nullptr);
+  std::FILE* out = std::tmpfile();
+  const int status = runDriver(static_cast<int>(args.size() + 1), argv.data(), exportObjectTable, out, window);
+  std::rewind(out);
+  std::string written;
+  for (int c; (c = std::fgetc(out)) != EOF;) written += static_cast<char>(c);
+  std::fclose(out);
+  return {written, status};
+}
+
+// The executable with the tool's own window, then the same case in process
+// through every window size: the same bytes and status each time.
+void expectEverywhere(const std::vector<std::string>& args, const std::string& out, int status,
+                      const std::vector<std::size_t>& windows = {std::begin(testing::WindowSizes),
+                                                                 std::end(testing::WindowSizes)}) {
+  const auto result = runObjtable(args);
+  EXPECT_EQ(result.out, out);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exitStatus, status);
+  EXPECT_EQ(result.signal, 0);
+  for (const std::size_t window : windows) {
+    SCOPED_TRACE("window " + std::to_string(window));
+    const Outcome got = runInProcess(args, window);
+    EXPECT_EQ(got.out, out);
+    EXPECT_EQ(got.status & 0xFF, status);
+  }
+}
 
 const std::vector<testing::ObjectValues> TwoObjects = {
     {"Tower", "10.5", "-3.25", "90", "1", "North gate"},
@@ -51,11 +94,77 @@ TEST(Objtable, FailureTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto result = runObjtable(c.args);
-    EXPECT_EQ(result.out, c.out);
+    expectEverywhere(c.args, c.out, c.status);
+  }
+}
+
+// A failed write to standard output is a failure, never a success, and
+// still says nothing on standard error.
+TEST(Objtable, AFailedWriteIsAFailure) {
+  const TempDir dir;
+  const std::string good = dir.write("good.qzf", containerOf(documentOf(TwoObjects)));
+  for (const std::vector<std::string>& args : {std::vector<std::string>{good}, std::vector<std::string>{}}) {
+    const auto result = runObjtable(args, "/dev/full");
+    EXPECT_EQ(result.exitStatus, 255);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.exitStatus, c.status);
     EXPECT_EQ(result.signal, 0);
+  }
+}
+
+// Faults far beyond the window, found only once the whole stream has been
+// inflated: nothing of an unsound stream is ever shown, and a document
+// error in a sound one shows the rows before it.
+TEST(Objtable, LateFailures) {
+  std::vector<testing::ObjectValues> objects;
+  for (int i = 0; i < 16000; ++i) {
+    objects.push_back({"Type" + std::to_string(i % 7), std::to_string(i) + ".5", std::to_string(-i),
+                       std::to_string(i % 360), std::to_string(i % 4), "Name " + std::to_string(i)});
+  }
+  const std::vector<testing::ObjectValues> firstQuarters(objects.begin(), objects.begin() + 12000);
+  const std::string document = documentOf(objects);
+  ASSERT_GT(document.size(), 4u << 20);
+  std::string list;
+  for (const auto& o : firstQuarters) list += testing::objectXml(o);
+  const std::string broken = testing::documentWith(list + "<O><T>x</Q></O>\n" + list);
+  // A short list, closed, then megabytes the export never reads.
+  std::string tail;
+  while (tail.size() < (4u << 20)) tail += "<Padding>" + std::to_string(tail.size()) + "</Padding>\n";
+  const std::string shortList = documentOf({objects[0], objects[1]}) + tail;
+
+  const auto wrongChecksum = [](std::string container) {
+    container.back() = static_cast<char>(container.back() ^ 0x01);
+    return container;
+  };
+  const auto corruptAt = [](std::string container, double fraction) {
+    const std::size_t at = 52 + static_cast<std::size_t>(static_cast<double>(container.size() - 52) * fraction);
+    container[at] = static_cast<char>(container[at] ^ 0xFF);
+    return container;
+  };
+  const std::string whole = containerOf(document);
+  testing::HeaderFields oneShort;
+  oneShort.inflatedSize = static_cast<std::uint32_t>(document.size() - 1);
+
+  const TempDir dir;
+  struct Case {
+    const char* name;
+    std::string container;
+    std::string out;
+    int status;
+  };
+  const Case cases[] = {
+      {"sound", whole, testing::tableOf(objects), 0},
+      {"checksum wrong", wrongChecksum(whole), Message, 255},
+      {"cut at 90 %", whole.substr(0, 52 + (whole.size() - 52) * 9 / 10), Message, 255},
+      {"corrupt byte at 95 %", corruptAt(whole, 0.95), Message, 255},
+      {"claim one byte short", containerOf(document, oneShort), Message, 255},
+      {"document error at three quarters", containerOf(broken), testing::tableOf(firstQuarters) + Message, 255},
+      {"document error at three quarters, stream failing", wrongChecksum(containerOf(broken)), Message, 255},
+      {"list ends long before a corrupt tail", corruptAt(containerOf(shortList), 0.9), Message, 255},
+      {"list ends long before a sound tail", containerOf(shortList), testing::tableOf({objects[0], objects[1]}), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectEverywhere({dir.write("late.qzf", c.container)}, c.out, c.status, {5, 4097, DocumentText::DefaultWindowSize});
   }
 }
 

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "container_builder.h"
+#include "harness.h"
 #include "process.h"
+#include "windows.h"
 
 namespace objtable {
 namespace {
@@ -35,20 +37,25 @@ std::string withPayload(const std::string& payload, const std::function<void(Hea
   return containerWithPayload(payload, DocumentSize, fields);
 }
 
+using fuzz::inflateAll;
+
 // The reader is given a handle; it must work the same on a regular file and
-// on a stream whose length it cannot know in advance.
+// on a stream whose length it cannot know in advance. Nothing when the header
+// or the stream is rejected.
 enum class Handle { RegularFile, MemoryStream };
 
-std::optional<DocumentText> readThrough(Handle handle, const std::string& bytes) {
+std::optional<std::string> readThrough(Handle handle, const std::string& bytes,
+                                       std::size_t window = DocumentText::DefaultWindowSize) {
   testing::TempDir dir;
   std::FILE* file = handle == Handle::RegularFile
                         ? std::fopen(dir.write("c.bin", bytes).c_str(), "rb")
                         : fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
   if (bytes.empty() && handle == Handle::MemoryStream) file = std::fopen("/dev/null", "rb");
   EXPECT_NE(file, nullptr);
-  auto document = readContainerPayload(file);
+  auto document = readContainerPayload(file, window);
+  std::optional<std::string> text = document ? inflateAll(*document) : std::nullopt;
   std::fclose(file);
-  return document;
+  return text;
 }
 
 struct Case {
@@ -101,6 +108,7 @@ std::vector<Case> headerCases() {
       {"inflated size exact", withPayload(Payload, [](auto& f) { f.inflatedSize = DocumentSize; }), true},
       {"inflated size one short", withPayload(Payload, [](auto& f) { f.inflatedSize = DocumentSize - 1; }), false},
       {"inflated size 0", withPayload(Payload, [](auto& f) { f.inflatedSize = 0; }), false},
+      {"inflated size 1", withPayload(Payload, [](auto& f) { f.inflatedSize = 1; }), false},
       {"inflated size larger", withPayload(Payload, [](auto& f) { f.inflatedSize = DocumentSize + 1000; }), true},
       {"inflated size 4 GiB", withPayload(Payload, [](auto& f) { f.inflatedSize = 0xFFFFFFFF; }), true},
       // The payload and what follows it.
@@ -129,16 +137,15 @@ class ContainerReader : public ::testing::TestWithParam<Handle> {};
 TEST_P(ContainerReader, ChecksEachFieldAndInflates) {
   for (const Case& c : headerCases()) {
     SCOPED_TRACE(c.name);
-    const auto document = readThrough(GetParam(), c.container);
-    ASSERT_EQ(document.has_value(), c.accepted);
-    if (!c.accepted) continue;
-    const std::string expected = c.container.size() == 52 + compressBytes("").size() ? "" : Document;
-    EXPECT_EQ(document->text(), expected);
-    // The capacity is the header's claim, the length what inflation produced.
-    EXPECT_EQ(document->capacity, static_cast<std::uint32_t>(c.container[44] & 0xFF) |
-                                      static_cast<std::uint32_t>(c.container[45] & 0xFF) << 8 |
-                                      static_cast<std::uint32_t>(c.container[46] & 0xFF) << 16 |
-                                      static_cast<std::uint32_t>(c.container[47] & 0xFF) << 24);
+    for (const std::size_t window : testing::WindowSizes) {
+      SCOPED_TRACE(window);
+      const auto text = readThrough(GetParam(), c.container, window);
+      ASSERT_EQ(text.has_value(), c.accepted);
+      if (!c.accepted) continue;
+      // The text is what inflation produced, whatever larger size was claimed.
+      const std::string expected = c.container.size() == 52 + compressBytes("").size() ? "" : Document;
+      EXPECT_EQ(*text, expected);
+    }
   }
 }
 
@@ -169,13 +176,69 @@ TEST_P(ContainerReader, RejectsAStreamThatNeedsAPresetDictionary) {
 TEST_P(ContainerReader, InflatesALargeDocument) {
   std::string big;
   for (int i = 0; big.size() < (20u << 20); ++i) big += "<Object><Type>unit " + std::to_string(i) + "</Type></Object>\n";
-  const auto document = readThrough(GetParam(), containerOf(big));
-  ASSERT_TRUE(document);
-  EXPECT_EQ(document->text(), big);
+  for (const std::size_t window : {std::size_t{4097}, DocumentText::DefaultWindowSize}) {
+    const auto text = readThrough(GetParam(), containerOf(big), window);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, big);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Handles, ContainerReader, ::testing::Values(Handle::RegularFile, Handle::MemoryStream),
                          [](const auto& info) { return info.param == Handle::RegularFile ? "RegularFile" : "MemoryStream"; });
+
+// The streaming inflater against zlib's one-shot uncompress: the same
+// verdict and the same bytes for every kind of block and flush point, every
+// claim around the true size, windows and input chunks of every size, and
+// compressed sizes short of the payload and beyond the file.
+TEST(Inflation, SameVerdictAsUncompress) {
+  std::string text;
+  for (int i = 0; text.size() < 3000; ++i) text += "<Object><Type>unit " + std::to_string(i) + "</Type></Object>\n";
+  const auto compressed = [&](auto change) {
+    testing::StreamOptions options;
+    change(options);
+    return testing::compressStream(text, options);
+  };
+  const std::string dynamic = compressed([](auto&) {});
+  struct Payload {
+    const char* name;
+    std::string bytes;
+    bool passesAtTheTrueSize;
+  };
+  const Payload payloads[] = {
+      {"stored blocks", compressed([](auto& o) { o.level = 0; }), true},
+      {"fixed codes", compressed([](auto& o) { o.strategy = Z_FIXED; }), true},
+      {"dynamic codes", dynamic, true},
+      {"sync flush points", compressed([](auto& o) { o.flushEvery = 100; o.flush = Z_SYNC_FLUSH; }), true},
+      {"full flush points", compressed([](auto& o) { o.flushEvery = 100; o.flush = Z_FULL_FLUSH; }), true},
+      {"preset dictionary", compressed([](auto& o) { o.dictionary = "<Object><Type>"; }), false},
+      {"bytes after the stream", dynamic + "trailing", true},
+      {"cut in the checksum", dynamic.substr(0, dynamic.size() - 1), false},
+      {"checksum wrong", dynamic.substr(0, dynamic.size() - 1) + static_cast<char>(dynamic.back() ^ 1), false},
+      {"raw deflate", compressBytes(text, -1, -15), false},
+  };
+  const auto size = static_cast<std::uint32_t>(text.size());
+  for (const Payload& p : payloads) {
+    SCOPED_TRACE(p.name);
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(p.bytes.data()), p.bytes.size());
+    const auto length = static_cast<std::uint32_t>(p.bytes.size());
+    for (const std::uint32_t claim : {size, size - 1, size + 1, 0u}) {
+      for (const std::size_t window : testing::WindowSizes) {
+        for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{65536}}) {
+          for (const std::uint32_t compressed : {length, length / 2, length + 1000}) {
+            SCOPED_TRACE(std::to_string(claim) + " claimed, window " + std::to_string(window) + ", chunk " +
+                         std::to_string(chunk) + ", compressed size " + std::to_string(compressed));
+            EXPECT_TRUE(fuzz::inflationAgrees(bytes, claim, compressed, window, chunk));
+          }
+        }
+      }
+    }
+    // The reference itself, at the true size: uncompress is what is matched.
+    std::string out(size, '\0');
+    uLongf produced = size;
+    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &produced, bytes.data(), length) == Z_OK,
+              p.passesAtTheTrueSize);
+  }
+}
 
 TEST(ContainerReaderPipe, ReadsFromAPipe) {
   const std::string container = containerOf(Document);
@@ -184,10 +247,10 @@ TEST(ContainerReaderPipe, ReadsFromAPipe) {
   ASSERT_EQ(write(fds[1], container.data(), container.size()), static_cast<ssize_t>(container.size()));
   close(fds[1]);
   std::FILE* file = fdopen(fds[0], "rb");
-  const auto document = readContainerPayload(file);
-  std::fclose(file);
+  auto document = readContainerPayload(file);
   ASSERT_TRUE(document);
-  EXPECT_EQ(document->text(), Document);
+  EXPECT_EQ(inflateAll(*document), Document);
+  std::fclose(file);
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
-// The object table, end to end: documents wrapped in containers by the test
-// builder, run through the built executable, output compared byte for byte.
+// The object table in process: a document in, the table out, byte for byte,
+// through every window size. Where the export raises FormatError, the
+// expected text ends in the driver's message, as the user would see it.
 #include "export/object_table.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cstdio>
 #include <string>
 
 #include "container_builder.h"
-#include "process.h"
+#include "windows.h"
 
 namespace objtable {
 namespace {
@@ -41,13 +42,31 @@ struct Case {
   int status = 0;
 };
 
+std::string textOf(const HeldOutput& held) {
+  std::FILE* file = std::tmpfile();
+  held.writeTo(file);
+  std::rewind(file);
+  std::string text;
+  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+  std::fclose(file);
+  return text;
+}
+
 void check(const Case& c) {
   SCOPED_TRACE(c.name);
-  const auto result = testing::runObjtableOn(testing::containerOf(c.document));
-  EXPECT_EQ(result.out, c.out);
-  EXPECT_EQ(result.exitStatus, c.status == 0 ? 0 : 255);
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.signal, 0);
+  for (const std::size_t window : testing::WindowSizes) {
+    SCOPED_TRACE("window " + std::to_string(window));
+    DocumentText document(c.document, window);
+    HeldOutput out;
+    int status = 0;
+    try {
+      exportObjectTable(document, out);
+    } catch (const int thrown) {
+      status = thrown;
+    }
+    EXPECT_EQ(textOf(out) + (status != 0 ? Message : ""), c.out);
+    EXPECT_EQ(status, c.status);
+  }
 }
 
 TEST(ObjectTable, Rows) {
@@ -172,19 +191,6 @@ TEST(ObjectTable, ManyObjects) {
                        std::to_string(i % 4), i % 10 ? "Name " + std::to_string(i) : ""});
   }
   check({"twenty thousand objects", testing::documentOf(objects), testing::tableOf(objects)});
-}
-
-// In process: what the stage writes before an error is in the stream when
-// the error leaves it.
-TEST(ObjectTable, RowsBeforeAnErrorReachTheStream) {
-  const std::string text = Declaration + Preamble + Plain + Plain + "<O></Q>";
-  DocumentText document{DocumentBuffer(std::make_unique_for_overwrite<char[]>(text.size()).release()),
-                        static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(text.size())};
-  std::memcpy(document.bytes.get(), text.data(), text.size());
-  std::FILE* out = std::tmpfile();
-  EXPECT_THROW(exportObjectTable(std::move(document), out), int);
-  EXPECT_EQ(std::ftell(out), static_cast<long>(Header.size() + 2 * PlainRow.size()));
-  std::fclose(out);
 }
 
 }  // namespace

@@ -34,14 +34,27 @@ TEST(FuzzHarness, TakesTheToolsPaths) {
   const std::string container = testing::readFile(examples / "sample.qzf");
   const std::string document = testing::readFile(examples / "sample.xml");
   ASSERT_FALSE(container.empty());
-  EXPECT_EQ(fuzz::runContainer(asBytes(container)), 0);
-  EXPECT_EQ(fuzz::runContainer(asBytes(container.substr(0, container.size() - 1))), -1);
-  EXPECT_EQ(fuzz::runDocument(asBytes(document)), 0);
-  EXPECT_EQ(fuzz::runDocument(asBytes(document.substr(0, document.size() / 2))), -1);
+  // The first byte picks the window: every choice must take the same path.
+  for (const char window : {0, 1, 2, 3, 4, 5, 6, 7}) {
+    SCOPED_TRACE(static_cast<int>(window));
+    const std::string first(1, window);
+    EXPECT_EQ(fuzz::runContainer(asBytes(first + container)), 0);
+    EXPECT_EQ(fuzz::runContainer(asBytes(first + container.substr(0, container.size() - 1))), -1);
+    EXPECT_EQ(fuzz::runDocument(asBytes(first + document)), 0);
+    EXPECT_EQ(fuzz::runDocument(asBytes(first + document.substr(0, document.size() / 2))), -1);
+  }
+  // The inflation comparison passes on a good payload and on a damaged one:
+  // it compares verdicts, it does not ask for success.
+  const std::string payload = container.substr(52);
+  for (const char claim : {0, 1, 2, 3}) {
+    EXPECT_EQ(fuzz::runInflation(asBytes(std::string{claim, 0, 0, 0} + payload)), 0);
+    EXPECT_EQ(fuzz::runInflation(asBytes(std::string{claim, 7, 4, 1} + payload.substr(0, 100))), 0);
+  }
 }
 
 TEST(FuzzRegressions, Containers) { replay("container", fuzz::runContainer); }
 TEST(FuzzRegressions, Documents) { replay("document", fuzz::runDocument); }
+TEST(FuzzRegressions, Inflation) { replay("inflation", fuzz::runInflation); }
 
 }  // namespace
 }  // namespace objtable

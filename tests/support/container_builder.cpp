@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace objtable::testing {
@@ -33,6 +34,39 @@ std::string compressBytes(std::string_view data, int level, int windowBits) {
   deflateEnd(&stream);
   if (rc != Z_STREAM_END) throw std::runtime_error("deflate");
   out.resize(stream.total_out);
+  return out;
+}
+
+std::string compressStream(std::string_view data, const StreamOptions& options) {
+  z_stream stream{};
+  if (deflateInit2(&stream, options.level, Z_DEFLATED, 15, 8, options.strategy) != Z_OK) {
+    throw std::runtime_error("deflateInit2");
+  }
+  if (!options.dictionary.empty()) {
+    deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(options.dictionary.data()),
+                         static_cast<uInt>(options.dictionary.size()));
+  }
+  std::string out;
+  char chunk[16384];
+  const auto pump = [&](int flush) {
+    int rc;
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(chunk);
+      stream.avail_out = sizeof chunk;
+      rc = deflate(&stream, flush);
+      out.append(chunk, sizeof chunk - stream.avail_out);
+    } while (stream.avail_out == 0 && rc != Z_STREAM_END);
+  };
+  const std::size_t step = options.flushEvery ? options.flushEvery : data.size();
+  std::size_t at = 0;
+  do {
+    const std::size_t n = std::min(step, data.size() - at);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + at));
+    stream.avail_in = static_cast<uInt>(n);
+    at += n;
+    pump(at == data.size() ? Z_FINISH : options.flush);
+  } while (at < data.size());
+  deflateEnd(&stream);
   return out;
 }
 

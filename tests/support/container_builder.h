@@ -32,6 +32,19 @@ struct HeaderFields {
 // A zlib-format stream (or, with windowBits, raw deflate or gzip) of `data`.
 std::string compressBytes(std::string_view data, int level = -1, int windowBits = 15);
 
+// How compressStream makes a stream: the block kinds come from the level
+// (0: stored) and the strategy (Z_FIXED: fixed Huffman codes); a flush every
+// `flushEvery` bytes puts sync or full flush points in; a dictionary makes a
+// stream that asks for it.
+struct StreamOptions {
+  int level = -1;
+  int strategy = 0;  // Z_DEFAULT_STRATEGY
+  std::size_t flushEvery = 0;
+  int flush = 2;  // Z_SYNC_FLUSH; 3 is Z_FULL_FLUSH
+  std::string dictionary;
+};
+std::string compressStream(std::string_view data, const StreamOptions& options);
+
 // The header followed by `payload` as it stands. `inflatedSize` is the default
 // for the header's inflated size.
 std::string containerWithPayload(std::string_view payload, std::uint32_t inflatedSize, const HeaderFields& fields = {});

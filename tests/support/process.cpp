@@ -34,13 +34,18 @@ std::string readBack(int fd) {
 
 }  // namespace
 
-ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args) {
+ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& stdoutPath) {
   const int outFd = scratchFile();
   const int errFd = scratchFile();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  if (stdoutPath.empty()) {
+    posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), O_WRONLY, 0);
+  }
   posix_spawn_file_actions_adddup2(&actions, errFd, 2);
 
   std::vector<char*> argv;
@@ -64,7 +69,9 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
   return result;
 }
 
-ProcessResult runObjtable(const std::vector<std::string>& args) { return runProgram(OBJTABLE_EXECUTABLE, args); }
+ProcessResult runObjtable(const std::vector<std::string>& args, const std::string& stdoutPath) {
+  return runProgram(OBJTABLE_EXECUTABLE, args, stdoutPath);
+}
 
 ProcessResult runObjtableOn(std::string_view containerBytes) {
   const TempDir dir;

@@ -17,11 +17,13 @@ struct ProcessResult {
 };
 
 // Runs `program` with `args` (not including argv[0]), standard input from
-// /dev/null.
-ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args);
+// /dev/null. With `stdoutPath`, standard output goes to that file (opened
+// for writing) instead of being captured.
+ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& stdoutPath = "");
 
 // The built objtable executable.
-ProcessResult runObjtable(const std::vector<std::string>& args);
+ProcessResult runObjtable(const std::vector<std::string>& args, const std::string& stdoutPath = "");
 
 // Runs objtable on a file holding `containerBytes`.
 ProcessResult runObjtableOn(std::string_view containerBytes);

@@ -15,8 +15,8 @@ using testing::Nothing;
 using Case = testing::ReaderCase;
 
 // A declaration node never has a name, children or texts.
-std::optional<XmlNode> readDeclaration(const std::string& text, std::uint32_t& cursor) {
-  auto declaration = parseDeclaration(text, cursor);
+std::optional<XmlNode> readDeclaration(TextCursor& cursor) {
+  auto declaration = parseDeclaration(cursor);
   if (declaration) {
     EXPECT_EQ(declaration->kind, NodeKind::Declaration);
     EXPECT_FALSE(declaration->name);
@@ -73,11 +73,12 @@ TEST(DeclarationReader, Cases) {
 
 TEST(DeclarationReader, StartsAtTheCursor) {
   const std::string text = "<a></a><?xml v=\"1\"?>";
-  std::uint32_t cursor = 7;
-  const auto declaration = parseDeclaration(text, cursor);
+  testing::CursorOver cursor(text);
+  cursor->step(7);
+  const auto declaration = parseDeclaration(*cursor);
   ASSERT_TRUE(declaration);
   EXPECT_EQ(describe(*declaration), R"(?(v="1"))");
-  EXPECT_EQ(cursor, text.size());
+  EXPECT_EQ(cursor->position(), text.size());
 }
 
 }  // namespace

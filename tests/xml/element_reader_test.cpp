@@ -13,7 +13,9 @@ using testing::Fails;
 using testing::Nothing;
 using Case = testing::ReaderCase;
 
-std::optional<XmlNode> readElement(const std::string& text, std::uint32_t& cursor) { return parseElement(text, cursor); }
+using testing::CursorOver;
+
+std::optional<XmlNode> readElement(TextCursor& cursor) { return parseElement(cursor); }
 void check(const Case& c) { testing::check(readElement, c); }
 std::string read(const std::string& text, std::uint32_t cursor) { return testing::outcome(readElement, text, cursor).first; }
 
@@ -30,8 +32,9 @@ TEST(ElementReader, ContentTextAndChildren) {
       {"bytes before the first tag are skipped", "junk\n<a>t</a>", R"(a{"t"})", 13},
       {"cursor stops after the end tag", "<a>t</a>\n<b></b>", R"(a{"t"})", 8},
       {"reading starts at the cursor", "<a></a><b>t</b>", R"(b{"t"})", 15, 7},
-      {"no tag left", "  only text", Nothing, 0},
-      {"no tag after the cursor", "<a></a>  ", Nothing, 7, 7},
+      // Nothing left: the search for a '<' has gone through to the end.
+      {"no tag left", "  only text", Nothing, 11},
+      {"no tag after the cursor", "<a></a>  ", Nothing, 9, 7},
       {"empty text", "", Nothing, 0},
       {"empty name", "<></>", R"()", 5},
       {"NUL bytes are ordinary bytes", "<a\0b>x\0y</a\0b>"s, R"(a\x00b{"x\x00y"})", 14},
@@ -128,11 +131,13 @@ TEST(ElementReader, LimitIsPerToken) {
   std::string text = "<a>";
   for (int i = 0; i < 10; ++i) text += "<b>" + std::string(ScanLimit, 't') + "</b>";
   text += "</a>";
-  std::uint32_t cursor = 0;
-  const auto element = parseElement(text, cursor);
-  ASSERT_TRUE(element);
-  EXPECT_EQ(element->children.size(), 10u);
-  EXPECT_EQ(cursor, text.size());
+  for (const std::size_t window : testing::WindowSizes) {
+    CursorOver cursor(text, window);
+    const auto element = parseElement(*cursor);
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->children.size(), 10u);
+    EXPECT_EQ(cursor->position(), text.size());
+  }
 }
 
 std::size_t depthOf(const XmlNode& root) {
@@ -149,17 +154,17 @@ TEST(ElementReader, NestingAMillionDeep) {
   closed += "leaf";
   for (std::size_t i = 0; i < Depth; ++i) closed += "</e>";
 
-  std::uint32_t cursor = 0;
-  auto element = parseElement(closed, cursor);
+  CursorOver closedCursor(closed);
+  auto element = parseElement(*closedCursor);
   ASSERT_TRUE(element);
   EXPECT_EQ(depthOf(*element), Depth);
-  EXPECT_EQ(cursor, closed.size());
+  EXPECT_EQ(closedCursor->position(), closed.size());
   releaseNode(*element);
   EXPECT_TRUE(element->children.empty());
 
   // Cut off before any end tag: the end of the text closes every level.
-  cursor = 0;
-  element = parseElement(open, cursor);
+  CursorOver openCursor(open);
+  element = parseElement(*openCursor);
   ASSERT_TRUE(element);
   EXPECT_EQ(depthOf(*element), Depth);
   element.reset();  // the destructor must not recurse either

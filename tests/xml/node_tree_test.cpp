@@ -3,14 +3,17 @@
 #include <string>
 
 #include "describe.h"
+#include "reader_cases.h"
 #include "xml/xml.h"
 
 namespace objtable {
 namespace {
 
+using testing::CursorOver;
+
 XmlNode readElement(const std::string& text) {
-  std::uint32_t cursor = 0;
-  auto element = parseElement(text, cursor);
+  CursorOver cursor(text);
+  auto element = parseElement(*cursor);
   EXPECT_TRUE(element);
   return std::move(*element);
 }
@@ -68,15 +71,15 @@ TEST(NodeTree, ReadingIntoAUsedNodeReplacesItsTree) {
   XmlNode reused(NodeKind::Declaration);
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
-    std::uint32_t cursor = 0;
-    ASSERT_TRUE(parseElement(text, cursor, reused));
-    EXPECT_EQ(cursor, text.size());
+    CursorOver cursor(text);
+    ASSERT_TRUE(parseElement(*cursor, reused));
+    EXPECT_EQ(cursor->position(), text.size());
     EXPECT_EQ(reused.kind, NodeKind::Element);
-    std::uint32_t freshCursor = 0;
-    EXPECT_EQ(testing::describe(reused), testing::describe(*parseElement(text, freshCursor)));
+    CursorOver fresh(text);
+    EXPECT_EQ(testing::describe(reused), testing::describe(*parseElement(*fresh)));
   }
-  std::uint32_t cursor = 0;
-  EXPECT_FALSE(parseElement("no tag", cursor, reused));
+  CursorOver cursor("no tag");
+  EXPECT_FALSE(parseElement(*cursor, reused));
   EXPECT_EQ(testing::describe(reused), "big(a=\"1\" b=\"2\" c=\"3\"){\"t1\",\"t2\",\"t3\"}[x(k=\"v\"){\"x1\",\"x2\"}[y{\"deep\"}],z,w[v]]");
 }
 
@@ -87,16 +90,6 @@ TEST(NodeTree, MovedNodesKeepTheirSubtree) {
   XmlNode third(NodeKind::Element);
   third = std::move(second);
   EXPECT_EQ(testing::describe(third), "a[b{\"t\"}]");
-}
-
-TEST(NodeTree, AdvanceToNextOpenIsBounded) {
-  const std::string text = "ab<cd<";
-  EXPECT_EQ(advanceToNextOpen(text, 0), 2u);
-  EXPECT_EQ(advanceToNextOpen(text, 2), 2u);
-  EXPECT_EQ(advanceToNextOpen(text, 3), 5u);
-  EXPECT_EQ(advanceToNextOpen(text, 6), 6u);
-  EXPECT_EQ(advanceToNextOpen(text, 100), 6u);
-  EXPECT_EQ(advanceToNextOpen(std::string_view(text).substr(0, 5), 3), 5u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Test-only: a reader case is a text in and either a tree (in the compact
 // form of describe.h) with the cursor it leaves, "nothing", or the error.
+// Every case runs through every window size, with the same result.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "describe.h"
+#include "windows.h"
 #include "xml/xml.h"
 
 namespace objtable::testing {
@@ -23,25 +25,49 @@ struct ReaderCase {
   std::uint32_t cursorBefore = 0;
 };
 
-// What `read(text, cursor)` gives, as a string, and the cursor it leaves.
+// What `read(cursor)` gives on `text` seen through a window of `window`
+// bytes, starting `from` bytes in, as a string, and the cursor it leaves.
+// A text and a cursor at its start, the text seen through windows of
+// `window` bytes.
+class CursorOver {
+ public:
+  explicit CursorOver(std::string_view text, std::size_t window = DocumentText::DefaultWindowSize)
+      : document_(text, window), cursor_(document_) {}
+  CursorOver(const CursorOver&) = delete;
+  CursorOver& operator=(const CursorOver&) = delete;
+  TextCursor& operator*() noexcept { return cursor_; }
+  TextCursor* operator->() noexcept { return &cursor_; }
+
+ private:
+  DocumentText document_;
+  TextCursor cursor_;
+};
+
 template <typename Read>
-std::pair<std::string, std::uint32_t> outcome(Read read, const std::string& text, std::uint32_t cursor) {
+std::pair<std::string, std::uint32_t> outcome(Read read, const std::string& text, std::uint32_t from,
+                                              std::size_t window = DocumentText::DefaultWindowSize) {
+  CursorOver over(text, window);
+  TextCursor& cursor = *over;
   try {
-    const std::optional<XmlNode> node = read(text, cursor);
-    return {node ? describe(*node) : Nothing, cursor};
+    cursor.step(from);
+    const std::optional<XmlNode> node = read(cursor);
+    return {node ? describe(*node) : Nothing, cursor.position()};
   } catch (const int error) {
     EXPECT_EQ(error, -1);
-    return {Fails, cursor};
+    return {Fails, cursor.position()};
   }
 }
 
 template <typename Read>
 void check(Read read, const ReaderCase& c) {
   SCOPED_TRACE(c.name);
-  const auto [tree, cursor] = outcome(read, c.text, c.cursorBefore);
-  EXPECT_EQ(tree, c.expected);
-  if (c.expected != Fails) {
-    EXPECT_EQ(cursor, c.cursorAfter);
+  for (const std::size_t window : WindowSizes) {
+    SCOPED_TRACE("window " + std::to_string(window));
+    const auto [tree, cursor] = outcome(read, c.text, c.cursorBefore, window);
+    EXPECT_EQ(tree, c.expected);
+    if (c.expected != Fails) {
+      EXPECT_EQ(cursor, c.cursorAfter);
+    }
   }
 }
 

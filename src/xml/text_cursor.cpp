@@ -1,0 +1,67 @@
+// The cursor's slow paths: what happens at the end of a window.
+#include "xml/xml.h"
+
+namespace objtable {
+
+// Called with the window used up; the next window starts afresh.
+bool TextCursor::refill() {
+  const bool more = text_->slide(end_);
+  at_ = text_->windowBegin();
+  end_ = text_->windowEnd();
+  return more;
+}
+
+// Keeps the few bytes left and slides until `n` are at hand.
+bool TextCursor::keepAndFill(std::size_t n) {
+  while (left() < n) {
+    const bool more = text_->slide(at_);
+    at_ = text_->windowBegin();
+    end_ = text_->windowEnd();
+    if (!more) return false;
+  }
+  return true;
+}
+
+void TextCursor::stepAcrossWindows(std::size_t n) {
+  while (left() < n) {
+    n -= left();
+    at_ = end_;
+    if (!refill()) throw FormatError;
+  }
+  at_ += n;
+}
+
+// A token that reaches the window's end: gathered piece by piece, so that
+// it may span any number of windows, however small.
+void TextCursor::tokenAcrossWindows(char first, char second, std::string& token) {
+  token.clear();
+  for (;;) {
+    if (at_ == end_ && !refill()) throw FormatError;  // cut off by the end of the text
+    // At most ScanLimit bytes of token and its delimiter may be looked at.
+    const std::size_t budget = ScanLimit + 1 - token.size();
+    const char* const stop = at_ + std::min(left(), budget);
+    for (const char* p = at_; p != stop; ++p) {
+      if (*p == first || *p == second) {
+        token.append(at_, static_cast<std::size_t>(p - at_));
+        at_ = p;
+        return;
+      }
+    }
+    if (static_cast<std::size_t>(stop - at_) == budget) throw FormatError;  // longer than ScanLimit
+    token.append(at_, static_cast<std::size_t>(stop - at_));
+    at_ = stop;
+  }
+}
+
+bool TextCursor::skipMatching(std::string_view expected) {
+  while (!expected.empty()) {
+    if (at_ == end_ && !refill()) return true;
+    const std::size_t n = std::min(left(), expected.size());
+    if (std::memcmp(at_, expected.data(), n) != 0) return false;
+    at_ += n;
+    expected.remove_prefix(n);
+  }
+  return true;
+}
+
+}  // namespace objtable
