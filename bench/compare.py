@@ -1,8 +1,12 @@
-"""Side-by-side timing of objtable, the floor and the peers on the same files.
+"""Side-by-side timing of objtable, the floor, the streaming limit and the
+peers on the same files.
 
 Programs run interleaved (A B C A B C ...); for each the median wall time,
-the ratio to the floor's median in the same run, and the peak resident
-memory (the child's ru_maxrss) are reported.
+its ratios to the floor's and to the streaming limit's medians in the same
+run, and the peak resident memory are reported, with the size of the table
+objtable writes beside it. Peak memory is wait4's ru_maxrss, taken by the
+small peak_rss launcher: a child started from this interpreter would report
+at least the interpreter's own peak.
 """
 import argparse
 import os
@@ -13,23 +17,22 @@ import time
 
 
 def run_once(argv):
-    """Wall seconds of one run, output discarded (and its rusage)."""
+    """Wall seconds of one run, output discarded."""
     with open(os.devnull, "wb") as sink:
         start = time.perf_counter()
         pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=[(os.POSIX_SPAWN_DUP2, sink.fileno(), 1)])
-        _, status, usage = os.wait4(pid, 0)
+        _, status, _ = os.wait4(pid, 0)
         elapsed = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"{argv} failed with status {status}")
-    return elapsed, usage.ru_maxrss
+    return elapsed
 
 
-def peak_rss_kib(argv):
-    """Peak resident memory of one run, measured by /usr/bin/time, which,
-    unlike a child of this interpreter, starts from a small process."""
-    result = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                            check=True, text=True)
-    return int(result.stderr.strip().splitlines()[-1])
+def peak_rss_kib(launcher, argv):
+    """Peak resident memory of one run: wait4's ru_maxrss, as the launcher
+    reports it."""
+    result = subprocess.run([launcher] + argv, stdout=subprocess.PIPE, check=True, text=True)
+    return int(result.stdout.strip())
 
 
 def output_of(argv):
@@ -47,8 +50,10 @@ def main():
     args = parser.parse_args()
 
     here = os.path.dirname(os.path.abspath(__file__))
+    launcher = os.path.join(args.bin, "bench", "peak_rss")
     programs = {
         "floor": [os.path.join(args.bin, "bench", "floor")],
+        "stream-limit": [os.path.join(args.bin, "bench", "stream_limit")],
         "pugixml": [os.path.join(args.bin, "bench", "pugixml_peer")],
         "python": [sys.executable, os.path.join(here, "python_peer.py")],
         "objtable": [os.path.join(args.bin, "objtable")],
@@ -57,23 +62,26 @@ def main():
         del programs["python"]
 
     rows = []
+    tables = {}
     for path in args.files:
         ours = output_of(programs["objtable"] + [path])
         theirs = output_of(programs["pugixml"] + [path])
         if ours != theirs:
             sys.exit(f"objtable and the pugixml peer disagree on {path}; not timing")
+        tables[os.path.basename(path)] = len(ours)
         times = {name: [] for name in programs}
         peaks = {name: 0 for name in programs}
         for _ in range(args.rounds):
             for name, argv in programs.items():
-                elapsed, _ = run_once(argv + [path])
-                times[name].append(elapsed)
+                times[name].append(run_once(argv + [path]))
         for name, argv in programs.items():
-            peaks[name] = peak_rss_kib(argv + [path])
+            peaks[name] = peak_rss_kib(launcher, argv + [path])
         floor = statistics.median(times["floor"])
+        limit = statistics.median(times["stream-limit"])
         for name in programs:
             median = statistics.median(times[name])
-            rows.append((os.path.basename(path), name, median * 1000, median / floor, peaks[name] / 1024))
+            rows.append((os.path.basename(path), name, median * 1000, median / floor, median / limit,
+                         peaks[name] / 1024))
 
     startup = None
     if args.startup_runs:
@@ -89,14 +97,17 @@ def main():
         startup = {name: statistics.median(t) for name, t in totals.items()}
 
     if args.markdown:
-        print("| file | program | median wall (ms) | ratio to floor | peak RSS (MiB) |")
-        print("|---|---|---:|---:|---:|")
-        for file, name, ms, ratio, mib in rows:
-            print(f"| {file} | {name} | {ms:.1f} | {ratio:.2f} | {mib:.1f} |")
+        print("| file | program | median wall (ms) | ÷ floor | ÷ stream limit | peak RSS (MiB) | table (MiB) |")
+        print("|---|---|---:|---:|---:|---:|---:|")
+        for file, name, ms, ratio, to_limit, mib in rows:
+            table = f"{tables[file] / 2**20:.1f}" if name == "objtable" else ""
+            print(f"| {file} | {name} | {ms:.1f} | {ratio:.2f} | {to_limit:.2f} | {mib:.1f} | {table} |")
     else:
-        print(f"{'file':<24} {'program':<10} {'median ms':>10} {'x floor':>8} {'peak MiB':>9}")
-        for file, name, ms, ratio, mib in rows:
-            print(f"{file:<24} {name:<10} {ms:>10.1f} {ratio:>8.2f} {mib:>9.1f}")
+        print(f"{'file':<24} {'program':<13} {'median ms':>10} {'x floor':>8} {'x limit':>8} {'peak MiB':>9} "
+              f"{'table MiB':>10}")
+        for file, name, ms, ratio, to_limit, mib in rows:
+            table = f"{tables[file] / 2**20:.1f}" if name == "objtable" else ""
+            print(f"{file:<24} {name:<13} {ms:>10.1f} {ratio:>8.2f} {to_limit:>8.2f} {mib:>9.1f} {table:>10}")
     if startup:
         n = args.startup_runs
         print()

@@ -1,8 +1,12 @@
-// Benchmark peers: the container's sizes, read the plain way a user would.
+// Benchmark peers: the container's sizes, read the plain way a user would,
+// with the tool's own header offsets and little-endian helper.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
+
+#include "container/container.h"
 
 struct ContainerSizes {
   std::uint32_t compressed;
@@ -11,12 +15,11 @@ struct ContainerSizes {
 
 // Reads the 52-byte header and leaves the file at the payload.
 inline bool readContainerSizes(std::FILE* file, ContainerSizes& sizes) {
-  unsigned char header[52];
+  namespace H = objtable::ContainerHeader;
+  unsigned char header[H::Size];
   if (std::fread(header, 1, sizeof header, file) != sizeof header) return false;
-  const auto u32At = [&](int at) {
-    return static_cast<std::uint32_t>(header[at]) | static_cast<std::uint32_t>(header[at + 1]) << 8 |
-           static_cast<std::uint32_t>(header[at + 2]) << 16 | static_cast<std::uint32_t>(header[at + 3]) << 24;
-  };
-  sizes = {u32At(40), u32At(44)};
+  const std::span<const unsigned char, H::Size> bytes(header);
+  sizes = {objtable::loadLittleEndian32(bytes.subspan<H::CompressedSizeAt, 4>()),
+           objtable::loadLittleEndian32(bytes.subspan<H::InflatedSizeAt, 4>())};
   return true;
 }

@@ -2,9 +2,11 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <cstring>
+#include <cstdio>
+#include <string>
 
 #include "bench_documents.h"
+#include "cli/driver.h"
 #include "container_builder.h"
 #include "export/object_table.h"
 #include "xml/xml.h"
@@ -16,62 +18,78 @@ const std::string& document() {
   return text;
 }
 
-objtable::DocumentText copyOf(const std::string& text) {
-  objtable::DocumentText copy{
-      objtable::DocumentBuffer(std::make_unique_for_overwrite<char[]>(text.size()).release()),
-      static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(text.size())};
-  std::memcpy(copy.bytes.get(), text.data(), text.size());
-  return copy;
+const std::string& payload() {
+  static const std::string compressed = objtable::testing::compressBytes(document());
+  return compressed;
 }
 
-// The reader alone, object by object, as the export drives it.
+void countBytes(benchmark::State& state) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document().size()));
+}
+
+// The reader alone, object by object, as the export drives it, over a text
+// already in memory (copied through the window).
 void ReadObjects(benchmark::State& state) {
   const std::string& text = document();
-  const std::uint32_t listAt = static_cast<std::uint32_t>(text.find("<Object "));
+  const std::size_t listAt = text.find("<Object ");
   objtable::XmlNode object;
   for (auto _ : state) {
-    std::uint32_t cursor = listAt;
+    objtable::DocumentText windowed(text);
+    objtable::TextCursor cursor(windowed);
+    cursor.step(listAt);
+    objtable::ElementReader reader(cursor);
     for (;;) {
-      objtable::parseElement(text, cursor, object);
+      reader.read(object);
       benchmark::DoNotOptimize(object.children.size());
-      const std::uint32_t next = objtable::advanceToNextOpen(text, cursor);
-      if (text[next + 1] == '/') break;
-      cursor = next;
+      cursor.advanceToNextOpen();
+      if (cursor.startsWith("</")) break;
     }
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  countBytes(state);
 }
 BENCHMARK(ReadObjects)->Unit(benchmark::kMillisecond);
 
-// The whole document stage: declaration, list, every row, into /dev/null.
+// The whole document stage over a text in memory: declaration, list, every
+// row, held.
 void ExportTable(benchmark::State& state) {
-  const std::string& text = document();
-  std::FILE* sink = std::fopen("/dev/null", "wb");
   for (auto _ : state) {
-    state.PauseTiming();
-    objtable::DocumentText copy = copyOf(text);
-    state.ResumeTiming();
-    objtable::exportObjectTable(std::move(copy), sink);
+    objtable::DocumentText windowed(document());
+    objtable::HeldOutput out;
+    objtable::exportObjectTable(windowed, out);
+    benchmark::DoNotOptimize(out.size());
   }
-  std::fclose(sink);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  countBytes(state);
 }
 BENCHMARK(ExportTable)->Unit(benchmark::kMillisecond);
 
-// Inflation of the same document, the cost everything else is measured against.
-void Inflate(benchmark::State& state) {
-  const std::string& text = document();
-  const std::string compressed = objtable::testing::compressBytes(text);
-  std::string out(text.size(), '\0');
+// Inflation of the same document: one uncompress into a buffer of its size,
+// and the tool's streaming inflater through its window, every window slid
+// over and dropped.
+void Uncompress(benchmark::State& state) {
+  std::string out(document().size(), '\0');
   for (auto _ : state) {
     uLongf produced = out.size();
-    uncompress(reinterpret_cast<Bytef*>(out.data()), &produced, reinterpret_cast<const Bytef*>(compressed.data()),
-               compressed.size());
+    uncompress(reinterpret_cast<Bytef*>(out.data()), &produced, reinterpret_cast<const Bytef*>(payload().data()),
+               payload().size());
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  countBytes(state);
 }
-BENCHMARK(Inflate)->Unit(benchmark::kMillisecond);
+BENCHMARK(Uncompress)->Unit(benchmark::kMillisecond);
+
+void StreamInflate(benchmark::State& state) {
+  std::string bytes = payload();
+  for (auto _ : state) {
+    std::FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
+    objtable::DocumentText windowed = objtable::inflatingDocument(
+        file, static_cast<std::uint32_t>(bytes.size()), static_cast<std::uint32_t>(document().size()),
+        static_cast<std::size_t>(state.range(0)));
+    windowed.drain();
+    std::fclose(file);
+  }
+  countBytes(state);
+}
+BENCHMARK(StreamInflate)->Arg(16 << 10)->Arg(64 << 10)->Arg(256 << 10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

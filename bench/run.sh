@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the benchmark programs, generates the containers and compares
-# objtable with the floor and the peers side by side.
-#   bash bench/run.sh           full run: 1, 1,000, 100,000 and 1,000,000 objects
-#   bash bench/run.sh --smoke   CI: the 1,000-object file once, no timing claims
+# objtable with the floor, the streaming limit and the peers side by side.
+#   bash bench/run.sh           full run: 1, 1,000, 100,000 and 1,000,000 objects,
+#                               ROUNDS rounds (default 7), 200 startup runs
+#   bash bench/run.sh --smoke   CI: the 1- and 1,000-object files, one round,
+#                               5 startup runs, a short microbenchmark pass; no
+#                               timing claims
 set -euo pipefail
 cd "$(dirname "$0")/.."
 smoke=""

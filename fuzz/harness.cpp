@@ -16,15 +16,31 @@
 namespace objtable::fuzz {
 namespace {
 
+#if defined(_WIN32)
+constexpr const char* NullDevice = "NUL";
+#else
+constexpr const char* NullDevice = "/dev/null";
+#endif
+
 std::FILE* sink() {
-  static std::FILE* const devNull = std::fopen("/dev/null", "wb");
+  static std::FILE* const devNull = std::fopen(NullDevice, "wb");
   return devNull;
 }
 
-// An in-memory file; fmemopen refuses an empty buffer, /dev/null is the
-// empty file.
+// The bytes as a file: in memory where the C library can (fmemopen refuses
+// an empty buffer: the null device is the empty file), a scratch file on
+// Windows, where the regression replays run under wine.
 InputFile fileOf(std::vector<std::uint8_t>& bytes) {
-  return InputFile(bytes.empty() ? std::fopen("/dev/null", "rb") : fmemopen(bytes.data(), bytes.size(), "rb"));
+#if defined(_WIN32)
+  InputFile file(std::tmpfile());
+  if (file) {
+    std::fwrite(bytes.data(), 1, bytes.size(), file.get());
+    std::rewind(file.get());
+  }
+  return file;
+#else
+  return InputFile(bytes.empty() ? std::fopen(NullDevice, "rb") : fmemopen(bytes.data(), bytes.size(), "rb"));
+#endif
 }
 
 // The header's inflated size is only a limit now, but a stream may still

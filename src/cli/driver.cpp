@@ -2,6 +2,8 @@
 // the stage, and every outcome to its message and status.
 #include "cli/driver.h"
 
+#include "cli/platform.h"
+
 #include <exception>
 #include <optional>
 #include <string>
@@ -114,7 +116,7 @@ int runDriver(int argc, const char* const* argv, DocumentStage stage, std::FILE*
   InputFile file;
   try {
     const std::string path = pathFrom(argc, argv);
-    file.reset(std::fopen(path.c_str(), "rb"));
+    file.reset(platform::openForReading(path));
     if (!file) {
       std::fputs("Could not open file ", out);
       std::fputs(path.c_str(), out);

@@ -13,7 +13,6 @@
 #include <optional>
 #include <span>
 #include <string_view>
-#include <vector>
 
 namespace objtable {
 
@@ -65,7 +64,7 @@ class DocumentSource;
 // window's end keeps them (at most MaxKept) when it slides.
 class DocumentText {
  public:
-  static constexpr std::size_t DefaultWindowSize = 64 * 1024;
+  static constexpr std::size_t DefaultWindowSize = 256 * 1024;
   static constexpr std::size_t MaxKept = 8;
 
   // An already inflated text (tests, fuzzing, benchmarks), delivered through
@@ -77,8 +76,8 @@ class DocumentText {
   ~DocumentText();
 
   // The bytes inflated and not yet dropped.
-  const char* windowBegin() const noexcept { return window_.data(); }
-  const char* windowEnd() const noexcept { return window_.data() + filled_; }
+  const char* windowBegin() const noexcept { return window_.get(); }
+  const char* windowEnd() const noexcept { return window_.get() + filled_; }
   // Offset in the whole text of the window's first byte.
   std::uint64_t windowOffset() const noexcept { return offset_; }
 
@@ -94,7 +93,10 @@ class DocumentText {
 
  private:
   std::unique_ptr<DocumentSource> source_;
-  std::vector<char> window_;  // windowSize + MaxKept
+  // windowSize + MaxKept bytes, not cleared: only what was inflated is read,
+  // and a small document touches only the pages it fills.
+  std::unique_ptr<char[]> window_;
+  std::size_t windowSize_;
   std::size_t filled_ = 0;
   std::uint64_t offset_ = 0;
 };

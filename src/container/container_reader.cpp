@@ -54,7 +54,8 @@ class InflatingSource final : public DocumentSource {
         // whose contents never count as output; so does this.
         outputLeft_(inflatedSize == 0 ? 1 : inflatedSize),
         discardOutput_(inflatedSize == 0),
-        input_(std::max<std::size_t>(chunkSize, 1)) {
+        inputSize_(std::max<std::size_t>(chunkSize, 1)),
+        input_(std::make_unique_for_overwrite<unsigned char[]>(inputSize_)) {
     if (inflateInit(&stream_) != Z_OK) throw std::bad_alloc();  // nothing but memory can fail here
   }
   InflatingSource(const InflatingSource&) = delete;
@@ -89,10 +90,10 @@ class InflatingSource final : public DocumentSource {
   // a stream that ends within it inflates, one cut short is rejected.
   void refillInput() {
     if (stream_.avail_in != 0 || inputLeft_ == 0) return;
-    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(input_.size(), inputLeft_));
-    const std::size_t got = std::fread(input_.data(), 1, wanted, file_);
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(inputSize_, inputLeft_));
+    const std::size_t got = std::fread(input_.get(), 1, wanted, file_);
     inputLeft_ = got < wanted ? 0 : inputLeft_ - got;
-    stream_.next_in = input_.data();
+    stream_.next_in = input_.get();
     stream_.avail_in = static_cast<uInt>(got);
   }
 
@@ -102,7 +103,8 @@ class InflatingSource final : public DocumentSource {
   bool discardOutput_;
   bool ended_ = false;
   char scratch_ = 0;
-  std::vector<unsigned char> input_;
+  std::size_t inputSize_;
+  std::unique_ptr<unsigned char[]> input_;
   z_stream stream_{};
 };
 
@@ -140,7 +142,9 @@ DocumentText::DocumentText(std::string_view text, std::size_t windowSize)
     : DocumentText(std::make_unique<TextInMemory>(text), windowSize) {}
 
 DocumentText::DocumentText(std::unique_ptr<DocumentSource> source, std::size_t windowSize)
-    : source_(std::move(source)), window_(std::max<std::size_t>(windowSize, 1) + MaxKept) {}
+    : source_(std::move(source)),
+      window_(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(windowSize, 1) + MaxKept)),
+      windowSize_(std::max<std::size_t>(windowSize, 1)) {}
 
 DocumentText::DocumentText(DocumentText&&) noexcept = default;
 DocumentText& DocumentText::operator=(DocumentText&&) noexcept = default;
@@ -149,12 +153,11 @@ DocumentText::~DocumentText() = default;
 bool DocumentText::slide(const char* keepFrom) {
   const auto kept = static_cast<std::size_t>(windowEnd() - keepFrom);
   const auto dropped = static_cast<std::size_t>(keepFrom - windowBegin());
-  std::memmove(window_.data(), keepFrom, kept);
+  std::memmove(window_.get(), keepFrom, kept);
   offset_ += dropped;
   filled_ = kept;
   // New bytes come a window's size at a time, whatever was kept.
-  const std::size_t windowSize = window_.size() - MaxKept;
-  const std::size_t produced = source_->produce({window_.data() + kept, windowSize});
+  const std::size_t produced = source_->produce({window_.get() + kept, windowSize_});
   filled_ += produced;
   return produced != 0;
 }
@@ -162,7 +165,7 @@ bool DocumentText::slide(const char* keepFrom) {
 void DocumentText::drain() {
   offset_ += filled_;
   filled_ = 0;
-  while (const std::size_t produced = source_->produce({window_.data(), window_.size() - MaxKept})) {
+  while (const std::size_t produced = source_->produce({window_.get(), windowSize_})) {
     offset_ += produced;
   }
 }

@@ -16,8 +16,8 @@ constexpr std::string_view HeaderLine = "Type,PosX,PosY,Orientation,Player,Name"
 
 // A string as its users see it: up to its first NUL byte.
 std::string_view upToNul(std::string_view s) noexcept {
-  const void* nul = std::memchr(s.data(), '\0', s.size());
-  return nul ? s.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - s.data())) : s;
+  const char* const end = s.data() + s.size();
+  return s.substr(0, static_cast<std::size_t>(scan::findEither(s.data(), end, '\0', '\0') - s.data()));
 }
 
 void checkDeclaration(TextCursor& cursor) {

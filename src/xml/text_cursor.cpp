@@ -40,12 +40,10 @@ void TextCursor::tokenAcrossWindows(char first, char second, std::string& token)
     // At most ScanLimit bytes of token and its delimiter may be looked at.
     const std::size_t budget = ScanLimit + 1 - token.size();
     const char* const stop = at_ + std::min(left(), budget);
-    for (const char* p = at_; p != stop; ++p) {
-      if (*p == first || *p == second) {
-        token.append(at_, static_cast<std::size_t>(p - at_));
-        at_ = p;
-        return;
-      }
+    if (const char* found = scan::findEither(at_, stop, first, second); found != stop) {
+      token.append(at_, static_cast<std::size_t>(found - at_));
+      at_ = found;
+      return;
     }
     if (static_cast<std::size_t>(stop - at_) == budget) throw FormatError;  // longer than ScanLimit
     token.append(at_, static_cast<std::size_t>(stop - at_));
@@ -53,7 +51,7 @@ void TextCursor::tokenAcrossWindows(char first, char second, std::string& token)
   }
 }
 
-bool TextCursor::skipMatching(std::string_view expected) {
+bool TextCursor::skipMatchingAcrossWindows(std::string_view expected) {
   while (!expected.empty()) {
     if (at_ == end_ && !refill()) return true;
     const std::size_t n = std::min(left(), expected.size());

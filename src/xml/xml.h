@@ -19,6 +19,10 @@
 
 #include "container/container.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace objtable {
 
 // Thrown as a plain integer, not an exception class: the driver uses the
@@ -31,6 +35,46 @@ inline constexpr int FormatError = -1;
 inline constexpr std::uint32_t ScanLimit = 4096;
 
 inline bool isWhitespace(char c) noexcept { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
+// Searches within [p, stop), sixteen bytes at a time where SSE2 is there and
+// sixteen bytes are left, never loading a byte at or past `stop`. Tokens,
+// names and indentation are short: an inline search beats a library call.
+namespace scan {
+
+// The first byte that is `a` or `b`, or `stop`.
+inline const char* findEither(const char* p, const char* stop, char a, char b) noexcept {
+#if defined(__SSE2__)
+  const __m128i first = _mm_set1_epi8(a);
+  const __m128i second = _mm_set1_epi8(b);
+  while (stop - p >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, first), _mm_cmpeq_epi8(block, second)));
+    if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
+    p += 16;
+  }
+#endif
+  while (p != stop && *p != a && *p != b) ++p;
+  return p;
+}
+
+// The first byte that is not whitespace, or `stop`.
+inline const char* skipWhitespace(const char* p, const char* stop) noexcept {
+#if defined(__SSE2__)
+  while (stop - p >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i blank = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))),
+        _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\r'))));
+    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFu;
+    if (other != 0) return p + __builtin_ctz(other);
+    p += 16;
+  }
+#endif
+  while (p != stop && isWhitespace(*p)) ++p;
+  return p;
+}
+
+}  // namespace scan
 
 // A position in the document text and the end of what is at hand; every step
 // and every search is checked against that end here, and crosses to the next
@@ -85,7 +129,7 @@ class TextCursor {
 
   void skipWhitespace() {
     for (;;) {
-      while (at_ != end_ && isWhitespace(*at_)) ++at_;
+      at_ = scan::skipWhitespace(at_, end_);
       if (at_ != end_ || !refill()) return;
     }
   }
@@ -93,42 +137,39 @@ class TextCursor {
   // Copies into `token` everything from here up to, not including,
   // `delimiter`, and leaves the cursor on the delimiter. A token longer than
   // ScanLimit, or one that the end of the text cuts off, is a FormatError.
-  void tokenUntil(char delimiter, std::string& token) {
-    const std::size_t window = std::min<std::size_t>(left(), ScanLimit + 1);
-    if (const void* found = std::memchr(at_, delimiter, window)) {
-      take(static_cast<const char*>(found), token);
-      return;
-    }
-    tokenAcrossWindows(delimiter, delimiter, token);
-  }
+  void tokenUntil(char delimiter, std::string& token) { tokenUntilEither(delimiter, delimiter, token); }
   // The same up to whichever of two delimiters comes first.
   void tokenUntilEither(char first, char second, std::string& token) {
     const char* const stop = at_ + std::min<std::size_t>(left(), ScanLimit + 1);
-    for (const char* p = at_; p != stop; ++p) {
-      if (*p == first || *p == second) {
-        take(p, token);
-        return;
-      }
+    const char* const found = scan::findEither(at_, stop, first, second);
+    if (found == stop) {
+      tokenAcrossWindows(first, second, token);
+      return;
     }
-    tokenAcrossWindows(first, second, token);
+    token.assign(at_, static_cast<std::size_t>(found - at_));
+    at_ = found;
   }
 
   // Steps over the bytes of `expected` as long as the text matches them.
   // Returns false at the first byte that differs; true when all of them
   // matched, or when the text ended before a difference.
-  bool skipMatching(std::string_view expected);
+  bool skipMatching(std::string_view expected) {
+    if (left() < expected.size()) return skipMatchingAcrossWindows(expected);
+    for (const char c : expected) {
+      if (*at_ != c) return false;
+      ++at_;
+    }
+    return true;
+  }
 
  private:
   std::size_t left() const noexcept { return static_cast<std::size_t>(end_ - at_); }
-  void take(const char* stop, std::string& token) {
-    token.assign(at_, static_cast<std::size_t>(stop - at_));
-    at_ = stop;
-  }
   // The slow paths, at a window's end.
   bool refill();
   bool keepAndFill(std::size_t n);
   void stepAcrossWindows(std::size_t n);
   void tokenAcrossWindows(char first, char second, std::string& token);
+  bool skipMatchingAcrossWindows(std::string_view expected);
 
   DocumentText* text_;
   const char* at_;

@@ -84,7 +84,12 @@ TEST(Driver, OutcomesAndMessages) {
       {"missing file", {dir.path().string() + "/none"}, mustNotRun,
        {"Could not open file " + dir.path().string() + "/none\n", -1}},
       {"empty path", {""}, mustNotRun, {"Could not open file \n", -1}},
+#if defined(_WIN32)
+      // Windows will not open a folder as a file.
+      {"directory", {dir.path().string()}, mustNotRun, {"Could not open file " + dir.path().string() + "\n", -1}},
+#else
       {"directory", {dir.path().string()}, mustNotRun, {"Could not open file\n", -1}},
+#endif
       {"rejected header", {badHeader}, mustNotRun, {"Could not open file\n", -1}},
       {"stage writes and returns", {good}, echoDocument, {"document", 0}},
       {"stage fails after rows", {good}, failAfterRows,
@@ -107,6 +112,7 @@ TEST(Driver, OutcomesAndMessages) {
   }
 }
 
+#if !defined(_WIN32)
 // Output that cannot be written is a failure, whatever the outcome would
 // have been.
 TEST(Driver, AFailedWriteIsAFailure) {
@@ -120,6 +126,7 @@ TEST(Driver, AFailedWriteIsAFailure) {
   EXPECT_EQ(runDriver(1, none, echoDocument, full), -1);
   std::fclose(full);
 }
+#endif
 
 TEST(Driver, JoinsArgumentsWithSingleSpaces) {
   const TempDir dir;

@@ -47,10 +47,18 @@ enum class Handle { RegularFile, MemoryStream };
 std::optional<std::string> readThrough(Handle handle, const std::string& bytes,
                                        std::size_t window = DocumentText::DefaultWindowSize) {
   testing::TempDir dir;
-  std::FILE* file = handle == Handle::RegularFile
-                        ? std::fopen(dir.write("c.bin", bytes).c_str(), "rb")
-                        : fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
-  if (bytes.empty() && handle == Handle::MemoryStream) file = std::fopen("/dev/null", "rb");
+  std::FILE* file = nullptr;
+  if (handle == Handle::RegularFile) {
+    file = std::fopen(dir.write("c.bin", bytes).c_str(), "rb");
+  } else {
+#if defined(_WIN32)
+    file = std::tmpfile();  // no in-memory streams: an unnamed scratch file
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::rewind(file);
+#else
+    file = bytes.empty() ? std::fopen("/dev/null", "rb") : fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+#endif
+  }
   EXPECT_NE(file, nullptr);
   auto document = readContainerPayload(file, window);
   std::optional<std::string> text = document ? inflateAll(*document) : std::nullopt;
@@ -240,6 +248,7 @@ TEST(Inflation, SameVerdictAsUncompress) {
   }
 }
 
+#if !defined(_WIN32)
 TEST(ContainerReaderPipe, ReadsFromAPipe) {
   const std::string container = containerOf(Document);
   int fds[2];
@@ -252,6 +261,7 @@ TEST(ContainerReaderPipe, ReadsFromAPipe) {
   EXPECT_EQ(inflateAll(*document), Document);
   std::fclose(file);
 }
+#endif
 
 }  // namespace
 }  // namespace objtable

@@ -1,17 +1,22 @@
 #include "process.h"
 
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
-
 extern char** environ;
+#endif
 
 namespace objtable::testing {
+
+#if !defined(_WIN32)
 namespace {
 
 // An unlinked scratch file: read back through its descriptor.
@@ -77,11 +82,16 @@ ProcessResult runObjtableOn(std::string_view containerBytes) {
   const TempDir dir;
   return runObjtable({dir.write("input.qzf", containerBytes)});
 }
+#endif
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "objtable-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-  path_ = pattern;
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path_ = std::filesystem::temp_directory_path() / ("objtable-test-" + std::to_string(random()));
+    if (std::filesystem::create_directory(path_)) return;
+  }
+  throw std::runtime_error("no scratch folder");
 }
 
 TempDir::~TempDir() {

@@ -16,6 +16,8 @@ struct ProcessResult {
   int signal = 0;       // the signal that ended it, or 0
 };
 
+// The runner exists on POSIX systems; on Windows the end-to-end tests run
+// the .exe under wine from the Linux side instead.
 // Runs `program` with `args` (not including argv[0]), standard input from
 // /dev/null. With `stdoutPath`, standard output goes to that file (opened
 // for writing) instead of being captured.

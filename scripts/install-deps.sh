@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs, on Debian 12 as root, every package the build, the tests, the
+# fuzzers, the benchmark, the Windows cross build and the package checks use.
+# The one list of them; every script calls this first. Does nothing when
+# OBJTABLE_SKIP_INSTALL is set (a machine that has it all).
+set -euo pipefail
+[ -n "${OBJTABLE_SKIP_INSTALL:-}" ] && exit 0
+
+packages=(
+  g++ cmake ninja-build zlib1g-dev              # the tool
+  libgtest-dev                                  # the tests (its sources also serve the Windows build)
+  clang libclang-rt-14-dev                      # fuzzing and sanitizers
+  valgrind python3                              # memory check, scripts
+  libpugixml-dev libbenchmark-dev               # the benchmark
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev # the Windows cross build
+  wine64                                        # running the Windows tests
+  dpkg-dev lintian file zip unzip               # packages and their checks
+)
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
