@@ -1,19 +1,16 @@
 #!/usr/bin/env bash
 # Builds and runs every test on a fresh Debian 12 machine (as root):
-# installs the build packages, runs the whole suite in a normal build and
-# again under AddressSanitizer + UndefinedBehaviorSanitizer, fuzzes each
-# target for FUZZ_SECONDS (default 120), checks the success path for leaks
-# with valgrind, and runs the benchmark once on a small file as a smoke test.
+# installs the packages (scripts/install-deps.sh), runs the whole suite in a
+# normal build and again under AddressSanitizer + UndefinedBehaviorSanitizer,
+# cross-builds for Windows and runs its tests under wine, builds and checks
+# the Debian package and the Windows zip, fuzzes each target for
+# FUZZ_SECONDS (default 120), checks the success path for leaks with
+# valgrind, and runs the benchmark once on small files as a smoke test.
 # Set OBJTABLE_SKIP_INSTALL=1 to skip apt-get on a machine that has it all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ -z "${OBJTABLE_SKIP_INSTALL:-}" ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq g++ cmake ninja-build zlib1g-dev libgtest-dev clang libclang-rt-14-dev \
-    libpugixml-dev libbenchmark-dev python3 valgrind >/dev/null
-fi
+bash scripts/install-deps.sh
 export OBJTABLE_SKIP_INSTALL=1  # for the steps below: all is installed now
 
 jobs=$(nproc)
@@ -30,6 +27,12 @@ build_and_test build-check -DCMAKE_BUILD_TYPE=Release
 echo "== sanitizer build"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   build_and_test build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOBJTABLE_SANITIZE=ON
+
+echo "== Windows build, tests under wine"
+bash scripts/windows.sh build-windows build-check
+
+echo "== packages"
+bash scripts/packages.sh build-check build-windows
 
 echo "== fuzzing"
 bash fuzz/run.sh "${FUZZ_SECONDS:-120}"

@@ -13,7 +13,7 @@ packages=(
   valgrind python3                              # memory check, scripts
   libpugixml-dev libbenchmark-dev               # the benchmark
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev # the Windows cross build
-  wine64                                        # running the Windows tests
+  wine wine64                                   # running the Windows tests
   dpkg-dev lintian file zip unzip               # packages and their checks
 )
 export DEBIAN_FRONTEND=noninteractive

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "container_builder.h"
-#include "process.h"
-#include "windows.h"
+#include "process_runner.h"
+#include "window_sizes.h"
 
 namespace objtable {
 namespace {
@@ -139,8 +139,10 @@ TEST(Driver, JoinsArgumentsWithSingleSpaces) {
   EXPECT_EQ(run({base + "a", "b", "c"}, echoDocument).out, "three");
   EXPECT_EQ(run({base + "a", "", "c"}, echoDocument).out, "empty middle");
   EXPECT_EQ(run({base, "a"}, echoDocument).out, "empty first");
+#if !defined(_WIN32)  // Windows itself drops trailing spaces from a file name
   // Nothing is trimmed: a trailing empty argument leaves a trailing space.
   EXPECT_EQ(run({base + "a", "b", ""}, mustNotRun).out, "Could not open file " + base + "a b \n");
+#endif
 }
 
 }  // namespace

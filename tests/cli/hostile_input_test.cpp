@@ -7,7 +7,7 @@
 #include <string>
 
 #include "container_builder.h"
-#include "process.h"
+#include "process_runner.h"
 
 namespace objtable {
 namespace {

@@ -8,8 +8,8 @@
 #include "cli/driver.h"
 #include "container_builder.h"
 #include "export/object_table.h"
-#include "process.h"
-#include "windows.h"
+#include "process_runner.h"
+#include "window_sizes.h"
 
 namespace objtable {
 namespace {

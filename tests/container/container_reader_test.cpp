@@ -9,8 +9,8 @@
 
 #include "container_builder.h"
 #include "harness.h"
-#include "process.h"
-#include "windows.h"
+#include "process_runner.h"
+#include "window_sizes.h"
 
 namespace objtable {
 namespace {

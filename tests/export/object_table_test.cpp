@@ -9,7 +9,7 @@
 #include <string>
 
 #include "container_builder.h"
-#include "windows.h"
+#include "window_sizes.h"
 
 namespace objtable {
 namespace {

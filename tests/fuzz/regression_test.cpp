@@ -6,7 +6,7 @@
 #include <string>
 
 #include "harness.h"
-#include "process.h"
+#include "process_runner.h"
 
 namespace objtable {
 namespace {

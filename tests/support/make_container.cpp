@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "container_builder.h"
-#include "process.h"
+#include "process_runner.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "describe.h"
-#include "windows.h"
+#include "window_sizes.h"
 #include "xml/xml.h"
 
 namespace objtable::testing {

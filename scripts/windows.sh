@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Cross-builds objtable.exe and the test programs for Windows with MinGW-w64,
+# runs the test programs under wine (ctest, through the toolchain's
+# emulator), then runs the .exe under wine from the Linux side as a user
+# would: Windows line ends, exit statuses, Unicode paths.
+#   bash scripts/windows.sh [WINDOWS_BUILD_DIR] [LINUX_BUILD_DIR]
+# The Linux build dir must hold a test build (for windows_exe_test).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+windows=${1:-build-windows}
+linux=${2:-build-check}
+bash scripts/install-deps.sh
+
+# wine's own diagnostics would land on the tests' standard error; arguments
+# are read in the locale's character set, so the locale must be UTF-8.
+export WINEDEBUG=-all LANG=C.UTF-8 LC_ALL=C.UTF-8
+export WINEPREFIX=${WINEPREFIX:-$PWD/$windows/wineprefix}
+mkdir -p "$WINEPREFIX"
+wineboot --init >/dev/null 2>&1 || true  # makes the prefix once, outside any test
+
+cmake -S . -B "$windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$windows" -j "$(nproc)"
+ctest --test-dir "$windows" --output-on-failure -j "$(nproc)"
+
+if [ ! -x "$linux/tests/windows_exe_test" ]; then
+  cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$linux" -j "$(nproc)" --target windows_exe_test
+fi
+OBJTABLE_WINDOWS_EXE="$PWD/$windows/objtable.exe" "$linux/tests/windows_exe_test"
