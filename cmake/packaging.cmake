@@ -37,7 +37,7 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n objtable reads one container file (a 52-byte header and a zlib stream\n holding an XML document), checks it and writes one row per object of the\n document: type, position, orientation, player and name.")
+      "objtable reads one container file (a 52-byte header and a zlib stream\nholding an XML document), checks it and writes one row per object of the\ndocument: type, position, orientation, player and name.")
   set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                                   WORLD_READ WORLD_EXECUTE)
   set(CPACK_SET_DESTDIR OFF)
