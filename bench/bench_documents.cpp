@@ -23,8 +23,8 @@ class Random {
 
 constexpr std::array<const char*, 8> Types = {"Watchtower", "Frigate", "Market", "Lighthouse",
                                               "Barracks",   "Well",    "Mill",   "Wagon"};
-constexpr std::array<const char*, 8> Names = {"Old Beacon", "Mérou", "Ørsted Hall", "Fish &amp; Salt",
-                                              "North gate", "Zoë's well", "Kiln", "Straße 9"};
+constexpr std::array<const char*, 8> Names = {"Old Beacon", "Mérou",      "Ørsted Hall", "Fish &amp; Salt",
+                                              "North gate", "Zoë's well", "Kiln",        "Straße 9"};
 
 std::string decimal(Random& random, std::uint32_t range) {
   char text[32];

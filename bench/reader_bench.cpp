@@ -81,9 +81,9 @@ void StreamInflate(benchmark::State& state) {
   std::string bytes = payload();
   for (auto _ : state) {
     std::FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
-    objtable::DocumentText windowed = objtable::inflatingDocument(
-        file, static_cast<std::uint32_t>(bytes.size()), static_cast<std::uint32_t>(document().size()),
-        static_cast<std::size_t>(state.range(0)));
+    objtable::DocumentText windowed = objtable::inflatingDocument(file, static_cast<std::uint32_t>(bytes.size()),
+                                                                  static_cast<std::uint32_t>(document().size()),
+                                                                  static_cast<std::size_t>(state.range(0)));
     windowed.drain();
     std::fclose(file);
   }

@@ -11,11 +11,7 @@ cd "$(dirname "$0")/.."
 smoke=""
 [ "${1:-}" = "--smoke" ] && smoke=1
 
-if [ -z "${OBJTABLE_SKIP_INSTALL:-}" ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq g++ cmake ninja-build zlib1g-dev libpugixml-dev libbenchmark-dev python3 >/dev/null
-fi
+bash scripts/install-deps.sh
 
 build=build-bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DOBJTABLE_BENCH=ON >/dev/null

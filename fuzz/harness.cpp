@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,13 +54,13 @@ std::span<const std::uint8_t> rest(std::span<const std::uint8_t> bytes, std::siz
 }
 
 std::optional<std::string> uncompressed(std::span<const std::uint8_t> input, std::uint32_t claim) {
-  std::vector<Bytef> out(claim == 0 ? 1 : claim);
+  const auto out = std::make_unique_for_overwrite<Bytef[]>(claim == 0 ? 1 : claim);
   uLongf produced = claim;
   static const Bytef noInput = 0;  // zlib wants a valid pointer even for no input
-  if (uncompress(out.data(), &produced, input.empty() ? &noInput : input.data(), input.size()) != Z_OK) {
+  if (uncompress(out.get(), &produced, input.empty() ? &noInput : input.data(), input.size()) != Z_OK) {
     return std::nullopt;
   }
-  return std::string(reinterpret_cast<const char*>(out.data()), produced);
+  return std::string(reinterpret_cast<const char*>(out.get()), produced);
 }
 
 }  // namespace
@@ -140,26 +141,44 @@ int runInflation(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 4) return 0;
   const std::span<const std::uint8_t> payload = bytes.subspan(4);
   // The claims that matter are around the true size, which a large buffer
-  // finds out first.
-  const auto whole = uncompressed(payload, 1u << 20);
+  // finds out first. Larger outputs are not worth the time through windows
+  // of a byte: every path is reached well below this.
+  const auto whole = uncompressed(payload, 16u << 10);
   const std::uint32_t size = whole ? static_cast<std::uint32_t>(whole->size()) : 0;
   std::uint32_t claim = 0;
   switch (bytes[0] % 8) {
-    case 0: claim = size; break;
-    case 1: claim = size == 0 ? 0 : size - 1; break;
-    case 2: claim = size + 1; break;
-    case 3: claim = 0; break;
-    default: claim = bytes[0] / 8u * 64u; break;
+    case 0:
+      claim = size;
+      break;
+    case 1:
+      claim = size == 0 ? 0 : size - 1;
+      break;
+    case 2:
+      claim = size + 1;
+      break;
+    case 3:
+      claim = 0;
+      break;
+    default:
+      claim = bytes[0] / 8u * 64u;
+      break;
   }
   constexpr std::size_t chunks[] = {1, 2, 7, 512, 64 * 1024};
   const std::size_t chunk = chunks[bytes[2] % std::size(chunks)];
   const auto length = static_cast<std::uint32_t>(payload.size());
   std::uint32_t compressedSize = length;
   switch (bytes[3] % 4) {
-    case 1: compressedSize = length / 2; break;
-    case 2: compressedSize = length + 1000; break;
-    case 3: compressedSize = 0xFFFFFFF3; break;
-    default: break;
+    case 1:
+      compressedSize = length / 2;
+      break;
+    case 2:
+      compressedSize = length + 1000;
+      break;
+    case 3:
+      compressedSize = 0xFFFFFFF3;
+      break;
+    default:
+      break;
   }
   return inflationAgrees(payload, claim, compressedSize, windowSizeFrom(bytes[1]), chunk) ? 0 : 1;
 }

@@ -59,13 +59,19 @@ int main(int argc, char** argv) {
     return compressStream(text, options);
   };
   std::vector<std::string> payloads = {
-      compressed([](auto& o) { o.level = 0; }),                                            // stored blocks
-      compressed([](auto& o) { o.strategy = Z_FIXED; }),                                   // fixed codes
-      compressed([](auto&) {}),                                                      // dynamic codes
-      compressed([](auto& o) { o.flushEvery = 40; o.flush = Z_SYNC_FLUSH; }),               // sync flush points
-      compressed([](auto& o) { o.flushEvery = 40; o.flush = Z_FULL_FLUSH; }),               // full flush points
-      compressed([](auto& o) { o.dictionary = "<Object><Type></Type></Object>"; }),        // asks for a dictionary
-      compressStream("", StreamOptions()),  // empty
+      compressed([](auto& o) { o.level = 0; }),           // stored blocks
+      compressed([](auto& o) { o.strategy = Z_FIXED; }),  // fixed codes
+      compressed([](auto&) {}),                           // dynamic codes
+      compressed([](auto& o) {
+        o.flushEvery = 40;
+        o.flush = Z_SYNC_FLUSH;
+      }),  // sync flush points
+      compressed([](auto& o) {
+        o.flushEvery = 40;
+        o.flush = Z_FULL_FLUSH;
+      }),                                                                            // full flush points
+      compressed([](auto& o) { o.dictionary = "<Object><Type></Type></Object>"; }),  // asks for a dictionary
+      compressStream("", StreamOptions()),                                           // empty
   };
   payloads.push_back(payloads[2] + "trailing bytes");
   payloads.push_back(payloads[2].substr(0, payloads[2].size() - 2));  // cut in the checksum

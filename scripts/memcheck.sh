@@ -7,9 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-check}
-if ! command -v valgrind >/dev/null; then
-  apt-get install -y -qq valgrind >/dev/null
-fi
+bash scripts/install-deps.sh
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 

@@ -9,8 +9,7 @@ cd "$(dirname "$0")/.."
 linux=${1:-build-check}
 windows=${2:-build-windows}
 bash scripts/install-deps.sh
-export WINEDEBUG=-all LANG=C.UTF-8 LC_ALL=C.UTF-8
-export WINEPREFIX=${WINEPREFIX:-$PWD/$windows/wineprefix}
+source scripts/wine-env.sh "$windows"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 

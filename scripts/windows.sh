@@ -11,12 +11,7 @@ windows=${1:-build-windows}
 linux=${2:-build-check}
 bash scripts/install-deps.sh
 
-# wine's own diagnostics would land on the tests' standard error; arguments
-# are read in the locale's character set, so the locale must be UTF-8.
-export WINEDEBUG=-all LANG=C.UTF-8 LC_ALL=C.UTF-8
-export WINEPREFIX=${WINEPREFIX:-$PWD/$windows/wineprefix}
-mkdir -p "$WINEPREFIX"
-wineboot --init >/dev/null 2>&1 || true  # makes the prefix once, outside any test
+source scripts/wine-env.sh "$windows"
 
 cmake -S . -B "$windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$windows" -j "$(nproc)"

@@ -24,6 +24,7 @@ class HeldOutput {
       appendAcrossChunks(bytes);
       return;
     }
+    if (bytes.empty()) return;  // its data may be null, which memcpy must not see
     std::memcpy(at_, bytes.data(), bytes.size());
     at_ += bytes.size();
     room_ -= bytes.size();

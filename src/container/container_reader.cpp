@@ -30,6 +30,7 @@ class TextInMemory final : public DocumentSource {
   explicit TextInMemory(std::string_view text) : rest_(text) {}
   std::size_t produce(std::span<char> into) override {
     const std::size_t n = std::min(into.size(), rest_.size());
+    if (n == 0) return 0;  // an empty text's data may be null, which memcpy must not see
     std::memcpy(into.data(), rest_.data(), n);
     rest_.remove_prefix(n);
     return n;
@@ -120,16 +121,16 @@ std::optional<PayloadSizes> checkHeader(std::span<const unsigned char, H::Size> 
   };
   const auto u32At = [&](std::size_t at) { return loadLittleEndian32(header.subspan(at).first<4>()); };
 
-  if (!magicAt(H::FirstMagicAt, H::FirstMagic)) return std::nullopt;                          // first magic
-  if (header[H::FirstVersionAt] != H::BlockVersion) return std::nullopt;                      // first version
-  if (!magicAt(H::SecondMagicAt, H::SecondMagic)) return std::nullopt;                        // second magic
-  if (header[H::SecondVersionAt] != H::BlockVersion) return std::nullopt;                     // second version
-  if (u32At(H::SecondValuesAt + 0) != H::SecondBlockValues[0]) return std::nullopt;           // first value
-  if (u32At(H::SecondValuesAt + 4) != H::SecondBlockValues[1]) return std::nullopt;           // second value
-  if (u32At(H::SecondValuesAt + 8) != H::SecondBlockValues[2]) return std::nullopt;           // third value
-  if (!magicAt(H::ThirdMagicAt, H::ThirdMagic)) return std::nullopt;                          // third magic
-  if (header[H::ThirdVersionAt] != H::BlockVersion) return std::nullopt;                      // third version
-  if (u32At(H::FormatMagicAt) != H::FormatMagic) return std::nullopt;                         // format magic
+  if (!magicAt(H::FirstMagicAt, H::FirstMagic)) return std::nullopt;                 // first magic
+  if (header[H::FirstVersionAt] != H::BlockVersion) return std::nullopt;             // first version
+  if (!magicAt(H::SecondMagicAt, H::SecondMagic)) return std::nullopt;               // second magic
+  if (header[H::SecondVersionAt] != H::BlockVersion) return std::nullopt;            // second version
+  if (u32At(H::SecondValuesAt + 0) != H::SecondBlockValues[0]) return std::nullopt;  // first value
+  if (u32At(H::SecondValuesAt + 4) != H::SecondBlockValues[1]) return std::nullopt;  // second value
+  if (u32At(H::SecondValuesAt + 8) != H::SecondBlockValues[2]) return std::nullopt;  // third value
+  if (!magicAt(H::ThirdMagicAt, H::ThirdMagic)) return std::nullopt;                 // third magic
+  if (header[H::ThirdVersionAt] != H::BlockVersion) return std::nullopt;             // third version
+  if (u32At(H::FormatMagicAt) != H::FormatMagic) return std::nullopt;                // format magic
   const std::uint32_t compressed = u32At(H::CompressedSizeAt);
   // In 64 bits, so that a compressed size near 4 GiB cannot wrap the sum.
   if (std::uint64_t{u32At(H::SectionLengthAt)} < std::uint64_t{compressed} + H::SectionOverhead) return std::nullopt;

@@ -72,12 +72,9 @@ std::string_view firstText(const XmlNode& element) {
 Row rowOf(const XmlNode& object) {
   const XmlNode& position = child(object, 1);
   const XmlNode& name = child(object, 6);
-  return Row{firstText(child(object, 0)),
-             firstText(child(position, 0)),
-             firstText(child(position, 1)),
-             firstText(child(object, 2)),
-             firstText(child(object, 4)),
-             name.texts.empty() ? std::string_view() : upToNul(name.texts.front())};
+  return Row{firstText(child(object, 0)),   firstText(child(position, 0)),
+             firstText(child(position, 1)), firstText(child(object, 2)),
+             firstText(child(object, 4)),   name.texts.empty() ? std::string_view() : upToNul(name.texts.front())};
 }
 
 // A row begins with its line break, so the table never ends with one.

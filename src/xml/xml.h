@@ -82,8 +82,7 @@ inline const char* skipWhitespace(const char* p, const char* stop) noexcept {
 // needed means the document was cut off: a FormatError, never a read past it.
 class TextCursor {
  public:
-  explicit TextCursor(DocumentText& text) noexcept
-      : text_(&text), at_(text.windowBegin()), end_(text.windowEnd()) {}
+  explicit TextCursor(DocumentText& text) noexcept : text_(&text), at_(text.windowBegin()), end_(text.windowEnd()) {}
 
   // Offset in the whole text; 32 bits, as is every document's length.
   std::uint32_t position() const noexcept {

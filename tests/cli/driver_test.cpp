@@ -22,8 +22,7 @@ struct Outcome {
   int status;
 };
 
-Outcome run(std::vector<std::string> args, DocumentStage stage,
-            std::size_t window = DocumentText::DefaultWindowSize) {
+Outcome run(std::vector<std::string> args, DocumentStage stage, std::size_t window = DocumentText::DefaultWindowSize) {
   args.insert(args.begin(), "objtable");
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
@@ -41,7 +40,8 @@ Outcome run(std::vector<std::string> args, DocumentStage stage,
 // Copies the whole document to the output.
 void echoDocument(DocumentText& document, HeldOutput& out) {
   while (document.slide(document.windowEnd())) {
-    out.append(std::string_view(document.windowBegin(), static_cast<std::size_t>(document.windowEnd() - document.windowBegin())));
+    out.append(std::string_view(document.windowBegin(),
+                                static_cast<std::size_t>(document.windowEnd() - document.windowBegin())));
   }
 }
 // Reads nothing of the document: the driver still inflates and checks it.
@@ -80,26 +80,30 @@ TEST(Driver, OutcomesAndMessages) {
     Outcome expected;
   };
   const Case cases[] = {
-      {"no argument", {}, mustNotRun, {"Need a filename\n", -1}},
-      {"missing file", {dir.path().string() + "/none"}, mustNotRun,
-       {"Could not open file " + dir.path().string() + "/none\n", -1}},
-      {"empty path", {""}, mustNotRun, {"Could not open file \n", -1}},
+    {"no argument", {}, mustNotRun, {"Need a filename\n", -1}},
+    {"missing file",
+     {dir.path().string() + "/none"},
+     mustNotRun,
+     {"Could not open file " + dir.path().string() + "/none\n", -1}},
+    {"empty path", {""}, mustNotRun, {"Could not open file \n", -1}},
 #if defined(_WIN32)
-      // Windows will not open a folder as a file.
-      {"directory", {dir.path().string()}, mustNotRun, {"Could not open file " + dir.path().string() + "\n", -1}},
+    // Windows will not open a folder as a file.
+    {"directory", {dir.path().string()}, mustNotRun, {"Could not open file " + dir.path().string() + "\n", -1}},
 #else
-      {"directory", {dir.path().string()}, mustNotRun, {"Could not open file\n", -1}},
+    {"directory", {dir.path().string()}, mustNotRun, {"Could not open file\n", -1}},
 #endif
-      {"rejected header", {badHeader}, mustNotRun, {"Could not open file\n", -1}},
-      {"stage writes and returns", {good}, echoDocument, {"document", 0}},
-      {"stage fails after rows", {good}, failAfterRows,
-       {"Type,PosX,PosY,Orientation,Player,Name\nrowCould not open file\n", -1}},
-      {"the thrown value is the status", {good}, throwSeven, {"Could not open file\n", 7}},
-      {"out of memory is a rejection", {good}, runOutOfMemory, {"rowsCould not open file\n", -1}},
-      {"what the stage leaves unread is checked", {good}, writeOnly, {"table", 0}},
-      {"a bad stream shows nothing of the table", {badStream}, writeOnly, {"Could not open file\n", -1}},
-      {"a bad stream hides the stage's error too", {badStream}, failAfterRows, {"Could not open file\n", -1}},
-      {"a stage that reads a bad stream", {badStream}, echoDocument, {"Could not open file\n", -1}},
+    {"rejected header", {badHeader}, mustNotRun, {"Could not open file\n", -1}},
+    {"stage writes and returns", {good}, echoDocument, {"document", 0}},
+    {"stage fails after rows",
+     {good},
+     failAfterRows,
+     {"Type,PosX,PosY,Orientation,Player,Name\nrowCould not open file\n", -1}},
+    {"the thrown value is the status", {good}, throwSeven, {"Could not open file\n", 7}},
+    {"out of memory is a rejection", {good}, runOutOfMemory, {"rowsCould not open file\n", -1}},
+    {"what the stage leaves unread is checked", {good}, writeOnly, {"table", 0}},
+    {"a bad stream shows nothing of the table", {badStream}, writeOnly, {"Could not open file\n", -1}},
+    {"a bad stream hides the stage's error too", {badStream}, failAfterRows, {"Could not open file\n", -1}},
+    {"a stage that reads a bad stream", {badStream}, echoDocument, {"Could not open file\n", -1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

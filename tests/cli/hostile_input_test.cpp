@@ -34,7 +34,8 @@ void expectOrderly(const ProcessResult& r, const std::string& what) {
     EXPECT_FALSE(endsWith(r.out, "\n"));
   } else {
     EXPECT_EQ(r.exitStatus, 255);
-    EXPECT_TRUE(endsWith(r.out, "Could not open file\n") || r.out.starts_with("Could not open file ")) << r.out.substr(0, 200);
+    EXPECT_TRUE(endsWith(r.out, "Could not open file\n") || r.out.starts_with("Could not open file "))
+        << r.out.substr(0, 200);
   }
 }
 
@@ -74,8 +75,8 @@ TEST(HostileInput, EverySingleByteChangeOfTheHeader) {
       expectOrderly(result, "byte " + std::to_string(at) + " ^ " + std::to_string(change));
       // Only the three uninterpreted fields, the section length's slack and
       // a larger inflated size may change without a rejection.
-      const bool free = (at >= 4 && at < 8) || (at >= 28 && at < 32) || at >= 48 || (at >= 36 && at < 40) ||
-                        (at >= 44 && at < 48);
+      const bool free =
+          (at >= 4 && at < 8) || (at >= 28 && at < 32) || at >= 48 || (at >= 36 && at < 40) || (at >= 44 && at < 48);
       if (!free) {
         EXPECT_EQ(result.exitStatus, 255) << at;
       }

@@ -81,7 +81,10 @@ TEST(Objtable, FailureTable) {
   };
   const Case cases[] = {
       {"no argument", {}, "Need a filename\n", 255},
-      {"missing file", {dir.path().string() + "/missing.qzf"}, "Could not open file " + dir.path().string() + "/missing.qzf\n", 255},
+      {"missing file",
+       {dir.path().string() + "/missing.qzf"},
+       "Could not open file " + dir.path().string() + "/missing.qzf\n",
+       255},
       {"empty argument", {""}, "Could not open file \n", 255},
       {"directory", {dir.path().string()}, "Could not open file\n", 255},
       {"empty file", {emptyFile}, "Could not open file\n", 255},

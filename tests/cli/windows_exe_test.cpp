@@ -64,7 +64,8 @@ TEST_F(WindowsExe, FailureTableWithWindowsLineEnds) {
   std::string broken = testing::documentWith(testing::objectXml(Objects[0]) + "<O><T>x</Q></O>");
   const std::string malformed = dir.write("malformed.qzf", containerOf(broken));
   expect({}, "Need a filename\r\n", 255);
-  expect({dir.path().string() + "/missing.qzf"}, "Could not open file " + dir.path().string() + "/missing.qzf\r\n", 255);
+  expect({dir.path().string() + "/missing.qzf"}, "Could not open file " + dir.path().string() + "/missing.qzf\r\n",
+         255);
   expect({corrupt}, "Could not open file\r\n", 255);
   expect({malformed}, crlf(testing::tableOf({Objects[0]}) + "Could not open file\n"), 255);
   expect({empty}, "Type,PosX,PosY,Orientation,Player,Name", 0);

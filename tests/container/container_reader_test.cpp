@@ -56,7 +56,8 @@ std::optional<std::string> readThrough(Handle handle, const std::string& bytes,
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::rewind(file);
 #else
-    file = bytes.empty() ? std::fopen("/dev/null", "rb") : fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+    file =
+        bytes.empty() ? std::fopen("/dev/null", "rb") : fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
 #endif
   }
   EXPECT_NE(file, nullptr);
@@ -102,15 +103,25 @@ std::vector<Case> headerCases() {
       {"section length 5", withPayload(Payload, [](auto& f) { f.sectionLength = 5; }), false},
       {"section length 0", withPayload(Payload, [](auto& f) { f.sectionLength = 0; }), false},
       {"section length 11, compressed 0 (no wrap)",
-       withPayload(Payload, [](auto& f) { f.sectionLength = 11; f.compressedSize = 0; }), false},
+       withPayload(Payload,
+                   [](auto& f) {
+                     f.sectionLength = 11;
+                     f.compressedSize = 0;
+                   }),
+       false},
       {"compressed size near 4 GiB does not wrap the sum",
-       withPayload(Payload, [](auto& f) { f.sectionLength = 5; f.compressedSize = 0xFFFFFFFA; }), false},
+       withPayload(Payload,
+                   [](auto& f) {
+                     f.sectionLength = 5;
+                     f.compressedSize = 0xFFFFFFFA;
+                   }),
+       false},
       // The fields nothing reads.
       {"uninterpreted fields arbitrary", containerOf(Document, with([](auto& f) {
-         f.firstUninterpreted = 0xDEADBEEF;
-         f.thirdUninterpreted = 0xFFFFFFFF;
-         f.lastUninterpreted = 0x12345678;
-       })),
+                                                       f.firstUninterpreted = 0xDEADBEEF;
+                                                       f.thirdUninterpreted = 0xFFFFFFFF;
+                                                       f.lastUninterpreted = 0x12345678;
+                                                     })),
        true},
       // Inflated size as capacity.
       {"inflated size exact", withPayload(Payload, [](auto& f) { f.inflatedSize = DocumentSize; }), true},
@@ -126,13 +137,29 @@ std::vector<Case> headerCases() {
       {"gzip payload", withPayload(compressBytes(Document, -1, 31)), false},
       {"payload cut short", containerOf(Document).substr(0, 52 + Payload.size() - 3), false},
       {"no payload at all", containerOf(Document).substr(0, 52), false},
-      {"corrupt payload", withPayload(std::string(Payload).replace(Payload.size() / 2, 4, "\xFF\x00\xFF\x00", 4)), false},
+      {"corrupt payload", withPayload(std::string(Payload).replace(Payload.size() / 2, 4, "\xFF\x00\xFF\x00", 4)),
+       false},
       {"compressed size beyond the file, stream complete",
-       withPayload(Payload, [](auto& f) { f.compressedSize = PayloadSize + 500; f.sectionLength = 0xFFFFFFFF; }), true},
+       withPayload(Payload,
+                   [](auto& f) {
+                     f.compressedSize = PayloadSize + 500;
+                     f.sectionLength = 0xFFFFFFFF;
+                   }),
+       true},
       {"largest compressed size a section can cover, stream complete",
-       withPayload(Payload, [](auto& f) { f.compressedSize = 0xFFFFFFF3; f.sectionLength = 0xFFFFFFFF; }), true},
+       withPayload(Payload,
+                   [](auto& f) {
+                     f.compressedSize = 0xFFFFFFF3;
+                     f.sectionLength = 0xFFFFFFFF;
+                   }),
+       true},
       {"compressed size 4 GiB needs more section than 32 bits hold",
-       withPayload(Payload, [](auto& f) { f.compressedSize = 0xFFFFFFFF; f.sectionLength = 0xFFFFFFFF; }), false},
+       withPayload(Payload,
+                   [](auto& f) {
+                     f.compressedSize = 0xFFFFFFFF;
+                     f.sectionLength = 0xFFFFFFFF;
+                   }),
+       false},
       {"compressed size short of the stream", withPayload(Payload, [](auto& f) { f.compressedSize = PayloadSize - 1; }),
        false},
       {"compressed size 0", withPayload(Payload, [](auto& f) { f.compressedSize = 0; }), false},
@@ -169,7 +196,8 @@ TEST_P(ContainerReader, RejectsAStreamThatNeedsAPresetDictionary) {
   z_stream stream{};
   ASSERT_EQ(deflateInit(&stream, Z_DEFAULT_COMPRESSION), Z_OK);
   const std::string dictionary = "<Scenario></Scenario>";
-  deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(dictionary.data()), static_cast<uInt>(dictionary.size()));
+  deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(dictionary.data()),
+                       static_cast<uInt>(dictionary.size()));
   std::string out(1024, '\0');
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Document.data()));
   stream.avail_in = DocumentSize;
@@ -183,7 +211,8 @@ TEST_P(ContainerReader, RejectsAStreamThatNeedsAPresetDictionary) {
 
 TEST_P(ContainerReader, InflatesALargeDocument) {
   std::string big;
-  for (int i = 0; big.size() < (20u << 20); ++i) big += "<Object><Type>unit " + std::to_string(i) + "</Type></Object>\n";
+  for (int i = 0; big.size() < (20u << 20); ++i)
+    big += "<Object><Type>unit " + std::to_string(i) + "</Type></Object>\n";
   for (const std::size_t window : {std::size_t{4097}, DocumentText::DefaultWindowSize}) {
     const auto text = readThrough(GetParam(), containerOf(big), window);
     ASSERT_TRUE(text);
@@ -192,7 +221,9 @@ TEST_P(ContainerReader, InflatesALargeDocument) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Handles, ContainerReader, ::testing::Values(Handle::RegularFile, Handle::MemoryStream),
-                         [](const auto& info) { return info.param == Handle::RegularFile ? "RegularFile" : "MemoryStream"; });
+                         [](const auto& info) {
+                           return info.param == Handle::RegularFile ? "RegularFile" : "MemoryStream";
+                         });
 
 // The streaming inflater against zlib's one-shot uncompress: the same
 // verdict and the same bytes for every kind of block and flush point, every
@@ -216,8 +247,16 @@ TEST(Inflation, SameVerdictAsUncompress) {
       {"stored blocks", compressed([](auto& o) { o.level = 0; }), true},
       {"fixed codes", compressed([](auto& o) { o.strategy = Z_FIXED; }), true},
       {"dynamic codes", dynamic, true},
-      {"sync flush points", compressed([](auto& o) { o.flushEvery = 100; o.flush = Z_SYNC_FLUSH; }), true},
-      {"full flush points", compressed([](auto& o) { o.flushEvery = 100; o.flush = Z_FULL_FLUSH; }), true},
+      {"sync flush points", compressed([](auto& o) {
+         o.flushEvery = 100;
+         o.flush = Z_SYNC_FLUSH;
+       }),
+       true},
+      {"full flush points", compressed([](auto& o) {
+         o.flushEvery = 100;
+         o.flush = Z_FULL_FLUSH;
+       }),
+       true},
       {"preset dictionary", compressed([](auto& o) { o.dictionary = "<Object><Type>"; }), false},
       {"bytes after the stream", dynamic + "trailing", true},
       {"cut in the checksum", dynamic.substr(0, dynamic.size() - 1), false},

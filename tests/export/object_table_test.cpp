@@ -29,8 +29,8 @@ const std::string Ending = "  </L>\n</S>\n";
 // An object from its seven children's contents, the 2nd holding x and y.
 std::string object(const std::string& type, const std::string& x, const std::string& y, const std::string& orientation,
                    const std::string& player, const std::string& name) {
-  return "<O><T>" + type + "</T><P><X>" + x + "</X><Y>" + y + "</Y></P><R>" + orientation + "</R><H>9</H><L>" +
-         player + "</L><F a=\"1\"></F><N>" + name + "</N></O>\n";
+  return "<O><T>" + type + "</T><P><X>" + x + "</X><Y>" + y + "</Y></P><R>" + orientation + "</R><H>9</H><L>" + player +
+         "</L><F a=\"1\"></F><N>" + name + "</N></O>\n";
 }
 const std::string Plain = object("Tower", "1.5", "2", "90", "1", "Gate");
 const std::string PlainRow = "\nTower,1.5,2,90,1,Gate";
@@ -75,11 +75,12 @@ TEST(ObjectTable, Rows) {
       {"one object", documentWith(objectXml({"Tower", "1", "2", "3", "4", "Gate"})), Header + "\nTower,1,2,3,4,Gate"},
       {"several objects", Declaration + Preamble + Plain + Plain + object("W", "x", "y", "o", "p", "n") + Ending,
        Header + PlainRow + PlainRow + "\nW,x,y,o,p,n"},
-      {"7th child empty", Declaration + Preamble + object("T", "1", "2", "3", "4", "") + Ending, Header + "\nT,1,2,3,4,"},
+      {"7th child empty", Declaration + Preamble + object("T", "1", "2", "3", "4", "") + Ending,
+       Header + "\nT,1,2,3,4,"},
       {"7th child whitespace only", Declaration + Preamble + object("T", "1", "2", "3", "4", " \n\t ") + Ending,
        Header + "\nT,1,2,3,4,"},
-      {"7th child with only a child element", Declaration + Preamble + object("T", "1", "2", "3", "4", "<i>x</i>") + Ending,
-       Header + "\nT,1,2,3,4,"},
+      {"7th child with only a child element",
+       Declaration + Preamble + object("T", "1", "2", "3", "4", "<i>x</i>") + Ending, Header + "\nT,1,2,3,4,"},
       {"first text run only", Declaration + Preamble + object("a<i>b</i>c", "1", "2", "3", "4", "n1<i></i>n2") + Ending,
        Header + "\na,1,2,3,4,n1"},
       {"commas, quotes and references kept",
@@ -88,8 +89,8 @@ TEST(ObjectTable, Rows) {
       {"trailing whitespace kept, leading dropped",
        Declaration + Preamble + object("\n  Tower  ", "\t1 ", " 2\n", "3", "4", "\r\n Gate \n ") + Ending,
        Header + "\nTower  ,1 ,2\n,3,4,Gate \n "},
-      {"a value stops at a NUL byte", Declaration + Preamble + object("To\0wer"s, "1", "2", "3", "4", "Ga\0te"s) + Ending,
-       Header + "\nTo,1,2,3,4,Ga"},
+      {"a value stops at a NUL byte",
+       Declaration + Preamble + object("To\0wer"s, "1", "2", "3", "4", "Ga\0te"s) + Ending, Header + "\nTo,1,2,3,4,Ga"},
       {"UTF-8 unchanged", Declaration + Preamble + object("Château", "1", "2", "3", "4", "北門") + Ending,
        Header + "\nChâteau,1,2,3,4,北門"},
       {"nine children like seven",
@@ -99,16 +100,18 @@ TEST(ObjectTable, Rows) {
        Header + "\nT,1,2,3,4,N"},
       {"attributes and text directly inside an object ignored",
        Declaration + Preamble +
-           "<O a=\"1\" b=\"2\">loose<T k=\"v\">T</T>text<P><X>1</X><Y>2</Y></P><R>3</R><H></H><L>4</L><F></F><N>N</N>end</O>" +
+           "<O a=\"1\" b=\"2\">loose<T "
+           "k=\"v\">T</T>text<P><X>1</X><Y>2</Y></P><R>3</R><H></H><L>4</L><F></F><N>N</N>end</O>" +
            Ending,
        Header + "\nT,1,2,3,4,N"},
       {"text between objects passed over", Declaration + Preamble + Plain + "between" + Plain + Ending,
        Header + PlainRow + PlainRow},
-      {"the tags before the list are only counted",
-       Declaration + "<a><b x=\"<\"></b><c><d>" + Plain + "</d></c></a>", Header + PlainRow},
-      {"a < right after the 4th is not counted", Declaration + "<a><b><c><<d><e><f>" + Plain + "</f>", Header + PlainRow},
-      {"the declaration ends wherever its ? does", "<?xml version=\"1.0\" encoding=\"utf-8\"?\?<a><b><c></c><d><e>" + Plain,
-       Header + PlainRow + Message, -1},
+      {"the tags before the list are only counted", Declaration + "<a><b x=\"<\"></b><c><d>" + Plain + "</d></c></a>",
+       Header + PlainRow},
+      {"a < right after the 4th is not counted", Declaration + "<a><b><c><<d><e><f>" + Plain + "</f>",
+       Header + PlainRow},
+      {"the declaration ends wherever its ? does",
+       "<?xml version=\"1.0\" encoding=\"utf-8\"?\?<a><b><c></c><d><e>" + Plain, Header + PlainRow + Message, -1},
   };
   for (const Case& c : cases) check(c);
 }
@@ -177,7 +180,8 @@ TEST(ObjectTable, CutOffDocuments) {
       {"no < after an object", Declaration + Preamble + Plain, Header + PlainRow + Message, -1},
       {"< after an object is the last byte", Declaration + Preamble + Plain + "<", Header + PlainRow + Message, -1},
       {"object cut inside", Declaration + Preamble + Plain.substr(0, 40), Header + Message, -1},
-      {"object closed by the end of the text", Declaration + Preamble + "<O><T>T</T><P><X>1</X><Y>2</Y></P><R>3</R><H></H><L>4</L><F></F><N>N</N></O",
+      {"object closed by the end of the text",
+       Declaration + Preamble + "<O><T>T</T><P><X>1</X><Y>2</Y></P><R>3</R><H></H><L>4</L><F></F><N>N</N></O",
        Header + "\nT,1,2,3,4,N" + Message, -1},
       {"list end right after the last object", Declaration + Preamble + Plain + "</", Header + PlainRow},
   };
@@ -187,8 +191,8 @@ TEST(ObjectTable, CutOffDocuments) {
 TEST(ObjectTable, ManyObjects) {
   std::vector<ObjectValues> objects;
   for (int i = 0; i < 20000; ++i) {
-    objects.push_back({"Type" + std::to_string(i % 7), std::to_string(i) + ".5", std::to_string(-i), std::to_string(i % 360),
-                       std::to_string(i % 4), i % 10 ? "Name " + std::to_string(i) : ""});
+    objects.push_back({"Type" + std::to_string(i % 7), std::to_string(i) + ".5", std::to_string(-i),
+                       std::to_string(i % 360), std::to_string(i % 4), i % 10 ? "Name " + std::to_string(i) : ""});
   }
   check({"twenty thousand objects", testing::documentOf(objects), testing::tableOf(objects)});
 }

@@ -97,16 +97,28 @@ std::string containerOf(std::string_view document, const HeaderFields& fields, i
 
 std::string objectXml(const ObjectValues& o) {
   return "    <Object kind=\"unit\">\n"
-         "      <Type>" + o.type + "</Type>\n"
+         "      <Type>" +
+         o.type +
+         "</Type>\n"
          "      <Position>\n"
-         "        <X>" + o.posX + "</X>\n"
-         "        <Y>" + o.posY + "</Y>\n"
+         "        <X>" +
+         o.posX +
+         "</X>\n"
+         "        <Y>" +
+         o.posY +
+         "</Y>\n"
          "      </Position>\n"
-         "      <Orientation>" + o.orientation + "</Orientation>\n"
+         "      <Orientation>" +
+         o.orientation +
+         "</Orientation>\n"
          "      <Health>100</Health>\n"
-         "      <Player>" + o.player + "</Player>\n"
+         "      <Player>" +
+         o.player +
+         "</Player>\n"
          "      <Flags visible=\"true\" locked=\"false\"></Flags>\n"
-         "      <Name>" + o.name + "</Name>\n"
+         "      <Name>" +
+         o.name +
+         "</Name>\n"
          "    </Object>\n";
 }
 

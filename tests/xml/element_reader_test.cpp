@@ -17,7 +17,9 @@ using testing::CursorOver;
 
 std::optional<XmlNode> readElement(TextCursor& cursor) { return parseElement(cursor); }
 void check(const Case& c) { testing::check(readElement, c); }
-std::string read(const std::string& text, std::uint32_t cursor) { return testing::outcome(readElement, text, cursor).first; }
+std::string read(const std::string& text, std::uint32_t cursor) {
+  return testing::outcome(readElement, text, cursor).first;
+}
 
 TEST(ElementReader, ContentTextAndChildren) {
   const Case cases[] = {

@@ -80,7 +80,8 @@ TEST(NodeTree, ReadingIntoAUsedNodeReplacesItsTree) {
   }
   CursorOver cursor("no tag");
   EXPECT_FALSE(parseElement(*cursor, reused));
-  EXPECT_EQ(testing::describe(reused), "big(a=\"1\" b=\"2\" c=\"3\"){\"t1\",\"t2\",\"t3\"}[x(k=\"v\"){\"x1\",\"x2\"}[y{\"deep\"}],z,w[v]]");
+  EXPECT_EQ(testing::describe(reused),
+            "big(a=\"1\" b=\"2\" c=\"3\"){\"t1\",\"t2\",\"t3\"}[x(k=\"v\"){\"x1\",\"x2\"}[y{\"deep\"}],z,w[v]]");
 }
 
 TEST(NodeTree, MovedNodesKeepTheirSubtree) {
