@@ -3,6 +3,9 @@
 
 namespace objtable {
 
+// Out of line, so that the inlined searches stay small.
+void TextCursor::assignToken(std::string& token, const char* bytes, std::size_t length) { token.assign(bytes, length); }
+
 // Called with the window used up; the next window starts afresh.
 bool TextCursor::refill() {
   const bool more = text_->slide(end_);

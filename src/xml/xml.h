@@ -57,6 +57,15 @@ inline const char* findEither(const char* p, const char* stop, char a, char b) n
   return p;
 }
 
+// Whether the `n` bytes at `a` and at `b` are the same; for the short names
+// of end tags, where a library call costs more than the comparison.
+inline bool sameBytes(const char* a, const char* b, std::size_t n) noexcept {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // The first byte that is not whitespace, or `stop`.
 inline const char* skipWhitespace(const char* p, const char* stop) noexcept {
 #if defined(__SSE2__)
@@ -137,15 +146,17 @@ class TextCursor {
   // `delimiter`, and leaves the cursor on the delimiter. A token longer than
   // ScanLimit, or one that the end of the text cuts off, is a FormatError.
   void tokenUntil(char delimiter, std::string& token) { tokenUntilEither(delimiter, delimiter, token); }
-  // The same up to whichever of two delimiters comes first.
-  void tokenUntilEither(char first, char second, std::string& token) {
+  // The same up to whichever of two delimiters comes first. Inlined into
+  // every caller, so each search runs with its own delimiters in registers;
+  // the copy itself is one out-of-line call.
+  [[gnu::always_inline]] void tokenUntilEither(char first, char second, std::string& token) {
     const char* const stop = at_ + std::min<std::size_t>(left(), ScanLimit + 1);
     const char* const found = scan::findEither(at_, stop, first, second);
     if (found == stop) {
       tokenAcrossWindows(first, second, token);
       return;
     }
-    token.assign(at_, static_cast<std::size_t>(found - at_));
+    assignToken(token, at_, static_cast<std::size_t>(found - at_));
     at_ = found;
   }
 
@@ -154,15 +165,14 @@ class TextCursor {
   // matched, or when the text ended before a difference.
   bool skipMatching(std::string_view expected) {
     if (left() < expected.size()) return skipMatchingAcrossWindows(expected);
-    for (const char c : expected) {
-      if (*at_ != c) return false;
-      ++at_;
-    }
+    if (!scan::sameBytes(at_, expected.data(), expected.size())) return false;
+    at_ += expected.size();
     return true;
   }
 
  private:
   std::size_t left() const noexcept { return static_cast<std::size_t>(end_ - at_); }
+  static void assignToken(std::string& token, const char* bytes, std::size_t length);
   // The slow paths, at a window's end.
   bool refill();
   bool keepAndFill(std::size_t n);
