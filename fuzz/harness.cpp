@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/driver.h"
+#include "process_runner.h"
 #include "export/object_table.h"
 #include "xml/xml.h"
 
@@ -33,7 +34,7 @@ std::FILE* sink() {
 // Windows, where the regression replays run under wine.
 InputFile fileOf(std::vector<std::uint8_t>& bytes) {
 #if defined(_WIN32)
-  InputFile file(std::tmpfile());
+  InputFile file(testing::scratchStream());
   if (file) {
     std::fwrite(bytes.data(), 1, bytes.size(), file.get());
     std::rewind(file.get());

@@ -7,4 +7,5 @@ export WINEPREFIX=${WINEPREFIX:-$PWD/$1/wineprefix}
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
   wineboot --init >/dev/null 2>&1 || true
+  wineserver --wait  # the prefix is complete only once its server has finished
 fi

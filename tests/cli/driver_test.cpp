@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "container_builder.h"
+#include "in_process.h"
 #include "process_runner.h"
 #include "window_sizes.h"
 
@@ -17,24 +18,10 @@ namespace {
 using testing::containerOf;
 using testing::TempDir;
 
-struct Outcome {
-  std::string out;
-  int status;
-};
+using testing::Outcome;
 
 Outcome run(std::vector<std::string> args, DocumentStage stage, std::size_t window = DocumentText::DefaultWindowSize) {
-  args.insert(args.begin(), "objtable");
-  std::vector<const char*> argv;
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
-  argv.push_back(nullptr);
-  std::FILE* out = std::tmpfile();
-  const int status = runDriver(static_cast<int>(args.size()), argv.data(), stage, out, window);
-  std::fflush(out);
-  std::rewind(out);
-  std::string written;
-  for (int c; (c = std::fgetc(out)) != EOF;) written += static_cast<char>(c);
-  std::fclose(out);
-  return {written, status};
+  return testing::runInProcess(std::move(args), stage, window);
 }
 
 // Copies the whole document to the output.

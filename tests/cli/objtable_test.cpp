@@ -8,6 +8,7 @@
 #include "cli/driver.h"
 #include "container_builder.h"
 #include "export/object_table.h"
+#include "in_process.h"
 #include "process_runner.h"
 #include "window_sizes.h"
 
@@ -21,25 +22,6 @@ using testing::TempDir;
 
 const std::string Message = "Could not open file\n";
 
-struct Outcome {
-  std::string out;
-  int status;
-};
-
-// The tool in process, as main runs it, with a window of the test's choice.
-Outcome runInProcess(const std::vector<std::string>& args, std::size_t window) {
-  std::vector<const char*> argv = {"objtable"};
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
-  argv.push_back(nullptr);
-  std::FILE* out = std::tmpfile();
-  const int status = runDriver(static_cast<int>(args.size() + 1), argv.data(), exportObjectTable, out, window);
-  std::rewind(out);
-  std::string written;
-  for (int c; (c = std::fgetc(out)) != EOF;) written += static_cast<char>(c);
-  std::fclose(out);
-  return {written, status};
-}
-
 // The executable with the tool's own window, then the same case in process
 // through every window size: the same bytes and status each time.
 void expectEverywhere(const std::vector<std::string>& args, const std::string& out, int status,
@@ -52,7 +34,7 @@ void expectEverywhere(const std::vector<std::string>& args, const std::string& o
   EXPECT_EQ(result.signal, 0);
   for (const std::size_t window : windows) {
     SCOPED_TRACE("window " + std::to_string(window));
-    const Outcome got = runInProcess(args, window);
+    const testing::Outcome got = testing::runInProcess(args, exportObjectTable, window);
     EXPECT_EQ(got.out, out);
     EXPECT_EQ(got.status & 0xFF, status);
   }

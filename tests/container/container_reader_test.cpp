@@ -52,7 +52,7 @@ std::optional<std::string> readThrough(Handle handle, const std::string& bytes,
     file = std::fopen(dir.write("c.bin", bytes).c_str(), "rb");
   } else {
 #if defined(_WIN32)
-    file = std::tmpfile();  // no in-memory streams: an unnamed scratch file
+    file = testing::scratchStream();  // no in-memory streams: a scratch file
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::rewind(file);
 #else

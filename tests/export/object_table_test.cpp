@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
 #include "container_builder.h"
+#include "process_runner.h"
 #include "window_sizes.h"
 
 namespace objtable {
@@ -43,11 +45,10 @@ struct Case {
 };
 
 std::string textOf(const HeldOutput& held) {
-  std::FILE* file = std::tmpfile();
+  std::FILE* file = testing::scratchStream();
+  if (!file) throw std::runtime_error("no scratch file");
   held.writeTo(file);
-  std::rewind(file);
-  std::string text;
-  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+  std::string text = testing::contentsOf(file);
   std::fclose(file);
   return text;
 }

@@ -111,3 +111,31 @@ std::string readFile(const std::filesystem::path& path) {
 }
 
 }  // namespace objtable::testing
+
+namespace objtable::testing {
+
+std::FILE* scratchStream() {
+#if defined(_WIN32)
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto path = std::filesystem::temp_directory_path() / ("objtable-scratch-" + std::to_string(random()));
+    // x: never an existing file; D: removed when closed.
+    if (std::FILE* file = _wfopen(path.c_str(), L"w+bxD")) return file;
+  }
+  return nullptr;
+#else
+  return std::tmpfile();
+#endif
+}
+
+std::string contentsOf(std::FILE* file) {
+  std::fflush(file);
+  std::rewind(file);
+  std::string text;
+  char chunk[65536];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, n);
+  return text;
+}
+
+}  // namespace objtable::testing

@@ -2,6 +2,7 @@
 // output and standard error byte for byte, and files in a scratch folder.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -47,5 +48,14 @@ class TempDir {
 };
 
 std::string readFile(const std::filesystem::path& path);
+
+// An empty scratch file open for reading and writing in binary mode, removed
+// when closed: std::tmpfile where it is dependable; on Windows (under wine
+// its scratch names can clash between test programs run side by side) a
+// file of a random name in the temporary folder.
+std::FILE* scratchStream();
+
+// Everything written to `file` so far, read back from its start.
+std::string contentsOf(std::FILE* file);
 
 }  // namespace objtable::testing
