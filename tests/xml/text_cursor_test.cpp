@@ -2,6 +2,7 @@
 // same whatever the window, and nothing ever passes the end of the text.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,14 @@ TEST(TextCursor, LookAheadAcrossTheWindowsEdge) {
     EXPECT_EQ(cursor->current(), '<');
     EXPECT_THROW(cursor->step(6), int);
   }
+}
+
+// Only a few bytes are kept across a slide; asking for more is refused
+// (a rejection like running out of memory), never written past the window.
+TEST(TextCursor, ALongerLookAheadIsRefused) {
+  CursorOver cursor(std::string(64, 'x'), 1);
+  EXPECT_TRUE(cursor->holds(DocumentText::MaxKept + 1));
+  EXPECT_THROW(cursor->holds(DocumentText::MaxKept + 2), std::length_error);
 }
 
 TEST(TextCursor, WhitespaceAndMatching) {
