@@ -68,7 +68,7 @@ class DocumentText {
   static constexpr std::size_t MaxKept = 8;
 
   // An already inflated text (tests, fuzzing, benchmarks), delivered through
-  // the same window as an inflated one.
+  // the same window as an inflated one. The text must outlive the document.
   explicit DocumentText(std::string_view text, std::size_t windowSize = DefaultWindowSize);
   DocumentText(std::unique_ptr<DocumentSource> source, std::size_t windowSize);
   DocumentText(DocumentText&&) noexcept;

@@ -27,18 +27,19 @@ struct ReaderCase {
 
 // What `read(cursor)` gives on `text` seen through a window of `window`
 // bytes, starting `from` bytes in, as a string, and the cursor it leaves.
-// A text and a cursor at its start, the text seen through windows of
-// `window` bytes.
+// A text (its own copy, so it lives as long as the cursor) and a cursor at
+// its start, the text seen through windows of `window` bytes.
 class CursorOver {
  public:
   explicit CursorOver(std::string_view text, std::size_t window = DocumentText::DefaultWindowSize)
-      : document_(text, window), cursor_(document_) {}
+      : text_(text), document_(text_, window), cursor_(document_) {}
   CursorOver(const CursorOver&) = delete;
   CursorOver& operator=(const CursorOver&) = delete;
   TextCursor& operator*() noexcept { return cursor_; }
   TextCursor* operator->() noexcept { return &cursor_; }
 
  private:
+  std::string text_;
   DocumentText document_;
   TextCursor cursor_;
 };
