@@ -13,13 +13,19 @@ struct ContainerSizes {
   std::uint32_t inflated;
 };
 
-// Reads the 52-byte header and leaves the file at the payload.
-inline bool readContainerSizes(std::FILE* file, ContainerSizes& sizes) {
+// Opens the container named on the command line, reads its 52-byte header
+// into `sizes` and leaves the file at the payload; nullptr when it cannot.
+inline std::FILE* openContainer(const char* path, ContainerSizes& sizes) {
   namespace H = objtable::ContainerHeader;
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) return nullptr;
   unsigned char header[H::Size];
-  if (std::fread(header, 1, sizeof header, file) != sizeof header) return false;
+  if (std::fread(header, 1, sizeof header, file) != sizeof header) {
+    std::fclose(file);
+    return nullptr;
+  }
   const std::span<const unsigned char, H::Size> bytes(header);
   sizes = {objtable::loadLittleEndian32(bytes.subspan<H::CompressedSizeAt, 4>()),
            objtable::loadLittleEndian32(bytes.subspan<H::InflatedSizeAt, 4>())};
-  return true;
+  return file;
 }

@@ -11,10 +11,9 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
-  std::FILE* file = std::fopen(argv[1], "rb");
-  if (!file) return 1;
   ContainerSizes sizes{};
-  if (!readContainerSizes(file, sizes)) return 1;
+  std::FILE* file = openContainer(argv[1], sizes);
+  if (!file) return 1;
   const std::uint32_t compressed = sizes.compressed;
   const std::uint32_t inflated = sizes.inflated;
   auto* input = static_cast<unsigned char*>(std::malloc(compressed));

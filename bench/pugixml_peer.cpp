@@ -18,10 +18,9 @@ static pugi::xml_node nthElement(pugi::xml_node parent, int n) {
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
-  std::FILE* file = std::fopen(argv[1], "rb");
-  if (!file) return 1;
   ContainerSizes sizes{};
-  if (!readContainerSizes(file, sizes)) return 1;
+  std::FILE* file = openContainer(argv[1], sizes);
+  if (!file) return 1;
   std::vector<unsigned char> input(sizes.compressed);
   const std::size_t got = std::fread(input.data(), 1, input.size(), file);
   std::fclose(file);

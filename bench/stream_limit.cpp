@@ -13,10 +13,9 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
-  std::FILE* file = std::fopen(argv[1], "rb");
-  if (!file) return 1;
   ContainerSizes sizes{};
-  if (!readContainerSizes(file, sizes)) return 1;
+  std::FILE* file = openContainer(argv[1], sizes);
+  if (!file) return 1;
   std::vector<unsigned char> input(64 * 1024);
   std::vector<unsigned char> window(256 * 1024);
   z_stream stream{};
