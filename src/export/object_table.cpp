@@ -3,7 +3,6 @@
 // inside the document body is ever compared.
 #include "export/object_table.h"
 
-#include <cstring>
 #include <string>
 #include <string_view>
 

@@ -88,25 +88,26 @@ bool ElementReader::read(XmlNode& element) {
   cursor.skipWhitespace();
   for (;;) {
     OpenElement& open = path_.back();
-    if (cursor.atEnd() || cursor.startsWith("</")) {
+    const bool textEnded = cursor.atEnd();
+    if (!textEnded && cursor.current() != '<') {
+      // A text run keeps its inner and trailing whitespace; one that meets no
+      // further '<' was cut off.
+      cursor.tokenUntil('<', slotAt(open.node->texts, open.texts++));
+    } else if (textEnded || cursor.startsWith("</")) {
       // The end of the text closes every open element, as if its end tag
       // had been read.
-      if (!cursor.atEnd()) readEndTag(*open.node->name);
+      if (!textEnded) readEndTag(*open.node->name);
       keepFirst(open.node->children, open.children);
       keepFirst(open.node->texts, open.texts);
       path_.pop_back();
       if (path_.empty()) return true;
       cursor.skipWhitespace();
-    } else if (cursor.current() == '<') {
+    } else {
       XmlNode& child = slotAt(open.node->children, open.children++);
       child.kind = NodeKind::Element;
       readStartTag(child);
       path_.push_back({&child, 0, 0});
       cursor.skipWhitespace();
-    } else {
-      // A text run keeps its inner and trailing whitespace; one that meets no
-      // further '<' was cut off.
-      cursor.tokenUntil('<', slotAt(open.node->texts, open.texts++));
     }
   }
 }

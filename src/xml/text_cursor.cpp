@@ -6,21 +6,22 @@ namespace objtable {
 // Out of line, so that the inlined searches stay small.
 void TextCursor::assignToken(std::string& token, const char* bytes, std::size_t length) { token.assign(bytes, length); }
 
-// Called with the window used up; the next window starts afresh.
-bool TextCursor::refill() {
-  const bool more = text_->slide(end_);
+// Slides the window, keeping the bytes from the cursor on, and takes up the
+// new window: pointers into the old one do not survive the slide.
+bool TextCursor::slideKeepingRest() {
+  const bool more = text_->slide(at_);
   at_ = text_->windowBegin();
   end_ = text_->windowEnd();
   return more;
 }
 
+// Called with the window used up, so nothing is kept.
+bool TextCursor::refill() { return slideKeepingRest(); }
+
 // Keeps the few bytes left and slides until `n` are at hand.
 bool TextCursor::keepAndFill(std::size_t n) {
   while (left() < n) {
-    const bool more = text_->slide(at_);
-    at_ = text_->windowBegin();
-    end_ = text_->windowEnd();
-    if (!more) return false;
+    if (!slideKeepingRest()) return false;
   }
   return true;
 }

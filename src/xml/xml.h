@@ -174,6 +174,7 @@ class TextCursor {
   std::size_t left() const noexcept { return static_cast<std::size_t>(end_ - at_); }
   static void assignToken(std::string& token, const char* bytes, std::size_t length);
   // The slow paths, at a window's end.
+  bool slideKeepingRest();
   bool refill();
   bool keepAndFill(std::size_t n);
   void stepAcrossWindows(std::size_t n);
