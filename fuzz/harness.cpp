@@ -29,22 +29,6 @@ std::FILE* sink() {
   return devNull;
 }
 
-// The bytes as a file: in memory where the C library can (fmemopen refuses
-// an empty buffer: the null device is the empty file), a scratch file on
-// Windows, where the regression replays run under wine.
-InputFile fileOf(std::vector<std::uint8_t>& bytes) {
-#if defined(_WIN32)
-  InputFile file(testing::scratchStream());
-  if (file) {
-    std::fwrite(bytes.data(), 1, bytes.size(), file.get());
-    std::rewind(file.get());
-  }
-  return file;
-#else
-  return InputFile(bytes.empty() ? std::fopen(NullDevice, "rb") : fmemopen(bytes.data(), bytes.size(), "rb"));
-#endif
-}
-
 // The header's inflated size is only a limit now, but a stream may still
 // inflate to that much, and the fuzzer's memory and time limits are better
 // spent elsewhere: claims are capped. Every check behaves the same below.
@@ -90,7 +74,7 @@ int runContainer(std::span<const std::uint8_t> bytes) {
       for (std::size_t i = 0; i < 4; ++i) field[i] = static_cast<std::uint8_t>(InflatedSizeCap >> (8 * i));
     }
   }
-  InputFile handle = fileOf(file);
+  InputFile handle(testing::streamOf({reinterpret_cast<const char*>(file.data()), file.size()}));
   if (!handle) return -1;
   return runOnFile(std::move(handle), exportObjectTable, sink(), window);
 }
@@ -131,8 +115,7 @@ bool inflationAgrees(std::span<const std::uint8_t> payload, std::uint32_t claim,
   // uncompress gets what the file would supply: the payload up to the
   // compressed size.
   const auto expected = uncompressed(payload.first(std::min<std::size_t>(payload.size(), compressedSize)), claim);
-  std::vector<std::uint8_t> file(payload.begin(), payload.end());
-  InputFile handle = fileOf(file);
+  InputFile handle(testing::streamOf({reinterpret_cast<const char*>(payload.data()), payload.size()}));
   if (!handle) return false;
   DocumentText document = inflatingDocument(handle.get(), compressedSize, claim, windowSize, inputChunkSize);
   return inflateAll(document) == expected;

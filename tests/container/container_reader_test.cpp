@@ -47,19 +47,8 @@ enum class Handle { RegularFile, MemoryStream };
 std::optional<std::string> readThrough(Handle handle, const std::string& bytes,
                                        std::size_t window = DocumentText::DefaultWindowSize) {
   testing::TempDir dir;
-  std::FILE* file = nullptr;
-  if (handle == Handle::RegularFile) {
-    file = std::fopen(dir.write("c.bin", bytes).c_str(), "rb");
-  } else {
-#if defined(_WIN32)
-    file = testing::scratchStream();  // no in-memory streams: a scratch file
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::rewind(file);
-#else
-    file =
-        bytes.empty() ? std::fopen("/dev/null", "rb") : fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
-#endif
-  }
+  std::FILE* file =
+      handle == Handle::RegularFile ? std::fopen(dir.write("c.bin", bytes).c_str(), "rb") : testing::streamOf(bytes);
   EXPECT_NE(file, nullptr);
   auto document = readContainerPayload(file, window);
   std::optional<std::string> text = document ? inflateAll(*document) : std::nullopt;

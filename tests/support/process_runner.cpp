@@ -129,6 +129,20 @@ std::FILE* scratchStream() {
 #endif
 }
 
+std::FILE* streamOf(std::string_view bytes) {
+#if defined(_WIN32)
+  std::FILE* file = scratchStream();
+  if (file) {
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::rewind(file);
+  }
+  return file;
+#else
+  if (bytes.empty()) return std::fopen("/dev/null", "rb");
+  return fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+#endif
+}
+
 std::string contentsOf(std::FILE* file) {
   std::fflush(file);
   std::rewind(file);

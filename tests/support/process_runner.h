@@ -55,6 +55,12 @@ std::string readFile(const std::filesystem::path& path);
 // file of a random name in the temporary folder.
 std::FILE* scratchStream();
 
+// `bytes` as a stream open for reading, without a named file: in memory
+// where the C library can (the bytes must outlive the stream; the null
+// device stands for no bytes, which fmemopen refuses), a scratch file
+// holding a copy on Windows.
+std::FILE* streamOf(std::string_view bytes);
+
 // Everything written to `file` so far, read back from its start.
 std::string contentsOf(std::FILE* file);
 
