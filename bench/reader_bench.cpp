@@ -6,10 +6,10 @@
 #include <string>
 
 #include "bench_documents.h"
-#include "cli/driver.h"
+#include "stage/held_output.h"
 #include "container_builder.h"
 #include "export/object_table.h"
-#include "xml/xml.h"
+#include "xml/readers.h"
 
 namespace {
 
@@ -55,7 +55,8 @@ void ExportTable(benchmark::State& state) {
   for (auto _ : state) {
     objtable::DocumentText windowed(document());
     objtable::HeldOutput out;
-    objtable::exportObjectTable(windowed, out);
+    objtable::CsvTable rows(out);
+    objtable::exportObjectTable(windowed, rows);
     benchmark::DoNotOptimize(out.size());
   }
   countBytes(state);

@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "cli/driver.h"
+#include "stage/held_output.h"
 #include "process_runner.h"
 #include "export/object_table.h"
-#include "xml/xml.h"
+#include "xml/readers.h"
 
 namespace objtable::fuzz {
 namespace {
@@ -88,7 +89,7 @@ int runDocument(std::span<const std::uint8_t> bytes) {
     DocumentText document(text, window);
     TextCursor cursor(document);
     (void)parseDeclaration(cursor);
-  } catch (const int) {
+  } catch (const FormatError&) {
   }
   try {
     DocumentText document(text, window);
@@ -97,15 +98,16 @@ int runDocument(std::span<const std::uint8_t> bytes) {
     XmlNode element;
     while (reader.read(element)) {
     }
-  } catch (const int) {
+  } catch (const FormatError&) {
   }
   // And the whole document stage.
   DocumentText document(text, window);
   HeldOutput out;
+  CsvTable rows(out);
   try {
-    exportObjectTable(document, out);
-  } catch (const int status) {
-    return status;
+    exportObjectTable(document, rows);
+  } catch (const FormatError&) {
+    return FormatError::Status;
   }
   return 0;
 }

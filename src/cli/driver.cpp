@@ -3,6 +3,10 @@
 #include "cli/driver.h"
 
 #include "cli/platform.h"
+#include "container/container.h"
+#include "export/object_table.h"
+#include "stage/format_error.h"
+#include "stage/held_output.h"
 
 #include <exception>
 #include <optional>
@@ -12,12 +16,6 @@ namespace objtable {
 namespace {
 
 constexpr int Failure = -1;
-
-// The first chunk suits a small table; later ones are larger so that a big
-// table needs few of them. Pages of a chunk that are never written are
-// never backed by memory.
-constexpr std::size_t FirstChunkSize = std::size_t{64} << 10;
-constexpr std::size_t ChunkSize = std::size_t{1} << 20;
 
 // One argument is the path as given; several are joined with single spaces,
 // as a shell user who forgot the quotes around a name with spaces meant.
@@ -48,47 +46,17 @@ int reject(std::FILE* out) {
 
 }  // namespace
 
-std::size_t HeldOutput::size() const noexcept {
-  std::size_t total = 0;
-  for (const Chunk& chunk : chunks_) total += chunk.capacity;
-  return total - room_;
-}
-
-void HeldOutput::startChunk() {
-  const std::size_t capacity = chunks_.empty() ? FirstChunkSize : ChunkSize;
-  chunks_.push_back({std::make_unique_for_overwrite<char[]>(capacity), capacity});
-  at_ = chunks_.back().bytes.get();
-  room_ = capacity;
-}
-
-void HeldOutput::appendAcrossChunks(std::string_view bytes) {
-  while (!bytes.empty()) {
-    if (room_ == 0) startChunk();
-    const std::size_t n = bytes.size() < room_ ? bytes.size() : room_;
-    std::memcpy(at_, bytes.data(), n);
-    at_ += n;
-    room_ -= n;
-    bytes.remove_prefix(n);
-  }
-}
-
-void HeldOutput::writeTo(std::FILE* out) const {
-  for (std::size_t i = 0; i < chunks_.size(); ++i) {
-    const std::size_t used = i + 1 == chunks_.size() ? chunks_[i].capacity - room_ : chunks_[i].capacity;
-    std::fwrite(chunks_[i].bytes.get(), 1, used, out);
-  }
-}
-
 int runOnFile(InputFile file, DocumentStage stage, std::FILE* out, std::size_t windowSize) {
   try {
     auto document = readContainerPayload(file.get(), windowSize);
     if (!document) return reject(out);
     HeldOutput table;
+    CsvTable rows(table);
     std::optional<int> thrown;
     try {
-      stage(*document, table);
-    } catch (const int status) {
-      thrown = status;  // the readers always throw FormatError, -1
+      stage(*document, rows);
+    } catch (const FormatError&) {
+      thrown = FormatError::Status;
     } catch (const std::exception&) {
       thrown = Failure;  // memory ran out in the stage: the rows so far, then the message
     }

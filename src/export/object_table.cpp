@@ -6,12 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "xml/xml.h"
+#include "xml/readers.h"
 
 namespace objtable {
 namespace {
-
-constexpr std::string_view HeaderLine = "Type,PosX,PosY,Orientation,Player,Name";
 
 // A string as its users see it: up to its first NUL byte.
 std::string_view upToNul(std::string_view s) noexcept {
@@ -21,21 +19,24 @@ std::string_view upToNul(std::string_view s) noexcept {
 
 void checkDeclaration(TextCursor& cursor) {
   const auto declaration = parseDeclaration(cursor);
-  if (!declaration) throw FormatError;
+  if (!declaration) throw FormatError{DocumentFault::NoDeclaration, cursor.position()};
   const auto& attributes = declaration->attributes;
   if (attributes.size() != 2 || upToNul(attributes[0].name) != "version" || upToNul(attributes[0].value) != "1.0" ||
       upToNul(attributes[1].name) != "encoding" || upToNul(attributes[1].value) != "utf-8") {
-    throw FormatError;
+    throw FormatError{DocumentFault::WrongDeclaration, cursor.position()};
   }
 }
 
 // To the next '<' at least `skip` bytes on; a text that ends first was cut
 // off before the list.
 void advancePast(TextCursor& cursor, std::size_t skip) {
-  cursor.step(skip);
-  if (cursor.atEnd()) throw FormatError;
+  try {
+    cursor.step(skip);
+  } catch (const FormatError& cut) {
+    throw FormatError{DocumentFault::ListNotFound, cut.offset};
+  }
   cursor.advanceToNextOpen();
-  if (cursor.atEnd()) throw FormatError;
+  if (cursor.atEnd()) throw FormatError{DocumentFault::ListNotFound, cursor.position()};
 }
 
 // The list starts at the seventh '<' after the declaration. A '<' right after
@@ -47,21 +48,22 @@ void locateObjectList(TextCursor& cursor) {
 // Whether the tag under the cursor (a '<') is an end tag, which closes the
 // list. A '<' that is the text's last byte means the list was cut off.
 bool atEndTag(TextCursor& cursor) {
-  if (!cursor.holds(2)) throw FormatError;
+  if (!cursor.holds(2)) cursor.failAtEnd(DocumentFault::ListCutOff);
   return cursor.startsWith("</");
 }
 
-struct Row {
-  std::string_view type, posX, posY, orientation, player, name;
+// Raised with the object's offset by the caller, who knows it.
+struct Lacking {
+  DocumentFault fault;
 };
 
 const XmlNode& child(const XmlNode& parent, std::size_t index) {
-  if (parent.children.size() <= index) throw FormatError;
+  if (parent.children.size() <= index) throw Lacking{DocumentFault::MissingChild};
   return parent.children[index];
 }
 
 std::string_view firstText(const XmlNode& element) {
-  if (element.texts.empty()) throw FormatError;
+  if (element.texts.empty()) throw Lacking{DocumentFault::MissingText};
   return upToNul(element.texts.front());
 }
 
@@ -76,24 +78,24 @@ Row rowOf(const XmlNode& object) {
              firstText(child(object, 4)),   name.texts.empty() ? std::string_view() : upToNul(name.texts.front())};
 }
 
-// A row begins with its line break, so the table never ends with one.
-void writeRow(HeldOutput& out, const Row& row) {
-  out.append('\n');
-  for (const std::string_view field : {row.type, row.posX, row.posY, row.orientation, row.player}) {
-    out.append(field);
-    out.append(',');
-  }
-  out.append(row.name);
-}
-
 }  // namespace
 
-void exportObjectTable(DocumentText& document, HeldOutput& out) {
+// A row begins with its line break, so the table never ends with one.
+void CsvTable::addRow(const Row& row) {
+  out_->append('\n');
+  for (const std::string_view field : {row.type, row.posX, row.posY, row.orientation, row.player}) {
+    out_->append(field);
+    out_->append(',');
+  }
+  out_->append(row.name);
+}
+
+void exportObjectTable(DocumentText& document, RowSink& rows) {
   TextCursor cursor(document);
   checkDeclaration(cursor);
   locateObjectList(cursor);
 
-  out.append(HeaderLine);
+  rows.beginTable();
   if (atEndTag(cursor)) return;
 
   // One node is read into for every object in turn: its strings and lists
@@ -101,10 +103,15 @@ void exportObjectTable(DocumentText& document, HeldOutput& out) {
   ElementReader reader(cursor);
   XmlNode object;
   for (;;) {
-    if (!reader.read(object)) throw FormatError;
-    writeRow(out, rowOf(object));  // checked whole before any of it is written
+    const std::uint64_t objectAt = cursor.position();
+    if (!reader.read(object)) cursor.failAtEnd(DocumentFault::ListCutOff);
+    try {
+      rows.addRow(rowOf(object));  // checked whole before any of it is handed over
+    } catch (const Lacking& lacking) {
+      throw FormatError{lacking.fault, objectAt};
+    }
     cursor.advanceToNextOpen();
-    if (cursor.atEnd()) throw FormatError;  // the list was cut off after this object
+    if (cursor.atEnd()) throw FormatError{DocumentFault::ListCutOff, cursor.position()};  // cut off after this object
     if (atEndTag(cursor)) return;
   }
 }

@@ -2,7 +2,7 @@
 // runs and end tags. Comments, processing instructions, CDATA, references and
 // empty-element tags are not recognised: their bytes are read by the same
 // rules as anything else.
-#include "xml/xml.h"
+#include "xml/readers.h"
 
 namespace objtable {
 namespace {
@@ -49,8 +49,9 @@ std::size_t ElementReader::readAttributes(std::vector<XmlAttribute>& attributes)
 // leaves the cursor just past the tag's '>'.
 void ElementReader::readStartTag(XmlNode& element) {
   TextCursor& cursor = *cursor_;
+  const std::uint64_t tagAt = cursor.position();
   cursor.step();
-  if (cursor.current() == '/' || cursor.current() == '?') throw FormatError;
+  if (cursor.current() == '/' || cursor.current() == '?') throw FormatError{DocumentFault::UnexpectedTag, tagAt};
   // Only a space ends the name: tabs, line breaks, '/' and '=' belong to it.
   if (!element.name) element.name.emplace();
   cursor.tokenUntilEither('>', ' ', *element.name);
@@ -65,10 +66,11 @@ void ElementReader::readStartTag(XmlNode& element) {
 // by the end of the text is accepted as far as it goes.
 void ElementReader::readEndTag(std::string_view name) {
   TextCursor& cursor = *cursor_;
+  const FormatError mismatch{DocumentFault::EndTagMismatch, cursor.position()};
   cursor.step(2);
-  if (!cursor.skipMatching(name)) throw FormatError;
+  if (!cursor.skipMatching(name)) throw mismatch;
   if (cursor.atEnd()) return;
-  if (cursor.current() != '>') throw FormatError;
+  if (cursor.current() != '>') throw mismatch;
   cursor.step();
 }
 

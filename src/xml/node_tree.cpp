@@ -1,7 +1,7 @@
 // Release of node trees.
 #include <new>
 
-#include "xml/xml.h"
+#include "xml/node_tree.h"
 
 namespace objtable {
 

@@ -1,5 +1,5 @@
 // The cursor's slow paths: what happens at the end of a window.
-#include "xml/xml.h"
+#include "xml/text_cursor.h"
 
 namespace objtable {
 
@@ -30,7 +30,7 @@ void TextCursor::stepAcrossWindows(std::size_t n) {
   while (left() < n) {
     n -= left();
     at_ = end_;
-    if (!refill()) throw FormatError;
+    if (!refill()) cutOff();
   }
   at_ += n;
 }
@@ -39,8 +39,9 @@ void TextCursor::stepAcrossWindows(std::size_t n) {
 // it may span any number of windows, however small.
 void TextCursor::tokenAcrossWindows(char first, char second, std::string& token) {
   token.clear();
+  const std::uint64_t start = position();
   for (;;) {
-    if (at_ == end_ && !refill()) throw FormatError;  // cut off by the end of the text
+    if (at_ == end_ && !refill()) cutOff();  // cut off by the end of the text
     // At most ScanLimit bytes of token and its delimiter may be looked at.
     const std::size_t budget = ScanLimit + 1 - token.size();
     const char* const stop = at_ + std::min(left(), budget);
@@ -49,7 +50,9 @@ void TextCursor::tokenAcrossWindows(char first, char second, std::string& token)
       at_ = found;
       return;
     }
-    if (static_cast<std::size_t>(stop - at_) == budget) throw FormatError;  // longer than ScanLimit
+    if (static_cast<std::size_t>(stop - at_) == budget) {
+      throw FormatError{DocumentFault::TokenTooLong, start + ScanLimit};  // the byte past the limit
+    }
     token.append(at_, static_cast<std::size_t>(stop - at_));
     at_ = stop;
   }

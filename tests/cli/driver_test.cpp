@@ -1,5 +1,6 @@
 // The driver in process, with document stages of the tests' own.
 #include "cli/driver.h"
+#include "stage/format_error.h"
 
 #include <gtest/gtest.h>
 
@@ -24,30 +25,37 @@ Outcome run(std::vector<std::string> args, DocumentStage stage, std::size_t wind
   return testing::runInProcess(std::move(args), stage, window);
 }
 
-// Copies the whole document to the output.
-void echoDocument(DocumentText& document, HeldOutput& out) {
-  while (document.slide(document.windowEnd())) {
-    out.append(std::string_view(document.windowBegin(),
-                                static_cast<std::size_t>(document.windowEnd() - document.windowBegin())));
-  }
+// A row whose Type is `text`, and the same as the tool writes it.
+Row typeOnly(std::string_view text) {
+  Row row;
+  row.type = text;
+  return row;
+}
+std::string rowOf(const std::string& text) { return "\n" + text + ",,,,,"; }
+
+// Hands over the whole document as one row's Type.
+void echoDocument(DocumentText& document, RowSink& rows) {
+  std::string text;
+  while (document.slide(document.windowEnd())) text.append(document.windowBegin(), document.windowEnd());
+  rows.addRow(typeOnly(text));
 }
 // Reads nothing of the document: the driver still inflates and checks it.
-void writeOnly(DocumentText&, HeldOutput& out) { out.append("table"); }
-void failAfterRows(DocumentText&, HeldOutput& out) {
-  out.append("Type,PosX,PosY,Orientation,Player,Name\nrow");
-  throw -1;
+void writeOnly(DocumentText&, RowSink& rows) { rows.addRow(typeOnly("table")); }
+void failAfterRows(DocumentText&, RowSink& rows) {
+  rows.beginTable();
+  rows.addRow(typeOnly("row"));
+  throw FormatError{DocumentFault::EndTagMismatch, 0};
 }
-void throwSeven(DocumentText&, HeldOutput&) { throw 7; }
-void runOutOfMemory(DocumentText&, HeldOutput& out) {
-  out.append("rows");
+void runOutOfMemory(DocumentText&, RowSink& rows) {
+  rows.addRow(typeOnly("rows"));
   throw std::bad_alloc();
 }
-void mustNotRun(DocumentText&, HeldOutput&) { ADD_FAILURE() << "stage called"; }
+void mustNotRun(DocumentText&, RowSink&) { ADD_FAILURE() << "stage called"; }
 
 TEST(Driver, HandsTheDocumentToTheStage) {
   const TempDir dir;
   const std::string path = dir.write("good.qzf", containerOf("<?xml?><doc/>"));
-  EXPECT_EQ(run({path}, echoDocument).out, "<?xml?><doc/>");
+  EXPECT_EQ(run({path}, echoDocument).out, rowOf("<?xml?><doc/>"));
   EXPECT_EQ(run({path}, echoDocument).status, 0);
 }
 
@@ -80,14 +88,13 @@ TEST(Driver, OutcomesAndMessages) {
     {"directory", {dir.path().string()}, mustNotRun, {"Could not open file\n", -1}},
 #endif
     {"rejected header", {badHeader}, mustNotRun, {"Could not open file\n", -1}},
-    {"stage writes and returns", {good}, echoDocument, {"document", 0}},
+    {"stage writes and returns", {good}, echoDocument, {rowOf("document"), 0}},
     {"stage fails after rows",
      {good},
      failAfterRows,
-     {"Type,PosX,PosY,Orientation,Player,Name\nrowCould not open file\n", -1}},
-    {"the thrown value is the status", {good}, throwSeven, {"Could not open file\n", 7}},
-    {"out of memory is a rejection", {good}, runOutOfMemory, {"rowsCould not open file\n", -1}},
-    {"what the stage leaves unread is checked", {good}, writeOnly, {"table", 0}},
+     {"Type,PosX,PosY,Orientation,Player,Name" + rowOf("row") + "Could not open file\n", -1}},
+    {"out of memory is a rejection", {good}, runOutOfMemory, {rowOf("rows") + "Could not open file\n", -1}},
+    {"what the stage leaves unread is checked", {good}, writeOnly, {rowOf("table"), 0}},
     {"a bad stream shows nothing of the table", {badStream}, writeOnly, {"Could not open file\n", -1}},
     {"a bad stream hides the stage's error too", {badStream}, failAfterRows, {"Could not open file\n", -1}},
     {"a stage that reads a bad stream", {badStream}, echoDocument, {"Could not open file\n", -1}},
@@ -126,10 +133,10 @@ TEST(Driver, JoinsArgumentsWithSingleSpaces) {
   dir.write("a b c", containerOf("three"));
   dir.write("a  c", containerOf("empty middle"));
   dir.write(" a", containerOf("empty first"));
-  EXPECT_EQ(run({base + "a", "b"}, echoDocument).out, "two");
-  EXPECT_EQ(run({base + "a", "b", "c"}, echoDocument).out, "three");
-  EXPECT_EQ(run({base + "a", "", "c"}, echoDocument).out, "empty middle");
-  EXPECT_EQ(run({base, "a"}, echoDocument).out, "empty first");
+  EXPECT_EQ(run({base + "a", "b"}, echoDocument).out, rowOf("two"));
+  EXPECT_EQ(run({base + "a", "b", "c"}, echoDocument).out, rowOf("three"));
+  EXPECT_EQ(run({base + "a", "", "c"}, echoDocument).out, rowOf("empty middle"));
+  EXPECT_EQ(run({base, "a"}, echoDocument).out, rowOf("empty first"));
 #if !defined(_WIN32)  // Windows itself drops trailing spaces from a file name
   // Nothing is trimmed: a trailing empty argument leaves a trailing space.
   EXPECT_EQ(run({base + "a", "b", ""}, mustNotRun).out, "Could not open file " + base + "a b \n");

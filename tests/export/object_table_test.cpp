@@ -2,6 +2,7 @@
 // through every window size. Where the export raises FormatError, the
 // expected text ends in the driver's message, as the user would see it.
 #include "export/object_table.h"
+#include "stage/format_error.h"
 
 #include <gtest/gtest.h>
 
@@ -59,11 +60,12 @@ void check(const Case& c) {
     SCOPED_TRACE("window " + std::to_string(window));
     DocumentText document(c.document, window);
     HeldOutput out;
+    CsvTable rows(out);
     int status = 0;
     try {
-      exportObjectTable(document, out);
-    } catch (const int thrown) {
-      status = thrown;
+      exportObjectTable(document, rows);
+    } catch (const FormatError&) {
+      status = FormatError::Status;
     }
     EXPECT_EQ(textOf(out) + (status != 0 ? Message : ""), c.out);
     EXPECT_EQ(status, c.status);

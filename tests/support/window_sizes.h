@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "container/container.h"
+#include "text/document_text.h"
 
 namespace objtable::testing {
 

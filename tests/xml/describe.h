@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "xml/xml.h"
+#include "xml/readers.h"
 
 namespace objtable::testing {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "reader_cases.h"
-#include "xml/xml.h"
+#include "xml/readers.h"
 
 namespace objtable {
 namespace {

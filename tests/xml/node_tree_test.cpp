@@ -4,7 +4,7 @@
 
 #include "describe.h"
 #include "reader_cases.h"
-#include "xml/xml.h"
+#include "xml/readers.h"
 
 namespace objtable {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "describe.h"
 #include "window_sizes.h"
-#include "xml/xml.h"
+#include "xml/readers.h"
 
 namespace objtable::testing {
 
@@ -53,8 +53,7 @@ std::pair<std::string, std::uint32_t> outcome(Read read, const std::string& text
     cursor.step(from);
     const std::optional<XmlNode> node = read(cursor);
     return {node ? describe(*node) : Nothing, cursor.position()};
-  } catch (const int error) {
-    EXPECT_EQ(error, -1);
+  } catch (const FormatError&) {
     return {Fails, cursor.position()};
   }
 }

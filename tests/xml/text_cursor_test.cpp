@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "reader_cases.h"
-#include "xml/xml.h"
+#include "xml/readers.h"
 
 namespace objtable {
 namespace {
@@ -29,8 +29,8 @@ TEST(TextCursor, AdvanceToNextOpenVisitsEveryTagThenStopsAtTheEnd) {
     }
     EXPECT_EQ(found, expected);
     EXPECT_EQ(cursor->position(), text.size());
-    EXPECT_THROW(cursor->current(), int);
-    EXPECT_THROW(cursor->step(), int);
+    EXPECT_THROW(cursor->current(), FormatError);
+    EXPECT_THROW(cursor->step(), FormatError);
   }
 }
 
@@ -50,7 +50,7 @@ TEST(TextCursor, LookAheadAcrossTheWindowsEdge) {
     EXPECT_FALSE(cursor->startsWith("<?xml "));
     EXPECT_EQ(cursor->position(), 4u);
     EXPECT_EQ(cursor->current(), '<');
-    EXPECT_THROW(cursor->step(6), int);
+    EXPECT_THROW(cursor->step(6), FormatError);
   }
 }
 
@@ -111,9 +111,9 @@ TEST(TextCursor, TokensUpToTheLimitAcrossWindows) {
         either->tokenUntilEither('>', '=', token);
         EXPECT_EQ(token, c.text.substr(0, c.text.size() - 1));
       } else {
-        EXPECT_THROW(cursor->tokenUntil('=', token), int);
+        EXPECT_THROW(cursor->tokenUntil('=', token), FormatError);
         CursorOver either(c.text, window);
-        EXPECT_THROW(either->tokenUntilEither('>', '=', token), int);
+        EXPECT_THROW(either->tokenUntilEither('>', '=', token), FormatError);
       }
     }
   }

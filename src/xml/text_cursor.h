@@ -1,33 +1,23 @@
-// Document reader: owns the node tree (`XmlNode`, `XmlAttribute`, `NodeKind`,
-// `releaseNode`), the cursor every scan of the document text goes through,
-// and the two readers that build nodes from the text, `parseDeclaration` and
-// `parseElement`, for the small XML subset the documents use: a declaration,
-// elements, double-quoted attributes, text.
-//
-// The text arrives through a sliding window (see DocumentText); the cursor
-// hides the window's edges, so the readers see one text and never look past
-// its end. A malformed document raises `FormatError`.
+// Document reader: owns the cursor that every scan of the document text goes
+// through, and the bounded searches under it. The text arrives through a
+// sliding window (see DocumentText); the cursor hides the window's edges, so
+// the readers see one text and never look past its end.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "container/container.h"
+#include "stage/format_error.h"
+#include "text/document_text.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace objtable {
-
-// Thrown as a plain integer, not an exception class: the driver uses the
-// caught value as the exit status.
-inline constexpr int FormatError = -1;
 
 // The longest element name, attribute name, attribute value or text run that
 // the readers accept. It bounds what one token can cost, and the documents
@@ -100,9 +90,15 @@ class TextCursor {
 
   bool atEnd() { return at_ == end_ && !refill(); }
 
+  // Raises `fault` at the end of the text, however far off it is.
+  [[noreturn]] void failAtEnd(DocumentFault fault) {
+    while (!atEnd()) at_ = end_;
+    throw FormatError{fault, position()};
+  }
+
   // The byte under the cursor.
   char current() {
-    if (at_ == end_ && !refill()) throw FormatError;
+    if (at_ == end_ && !refill()) cutOff();
     return *at_;
   }
 
@@ -172,6 +168,8 @@ class TextCursor {
 
  private:
   std::size_t left() const noexcept { return static_cast<std::size_t>(end_ - at_); }
+  // The text ended where a byte was needed.
+  [[noreturn]] void cutOff() const { throw FormatError{DocumentFault::TextCutOff, position()}; }
   static void assignToken(std::string& token, const char* bytes, std::size_t length);
   // The slow paths, at a window's end.
   bool slideKeepingRest();
@@ -185,83 +183,5 @@ class TextCursor {
   const char* at_;
   const char* end_;
 };
-
-enum class NodeKind : std::int32_t { Declaration = 1, Element = 2 };
-
-struct XmlNode;
-
-// Releases everything below `node` (its name, attributes, children and texts),
-// leaving an empty node of the same kind. Past a small depth it switches from
-// recursion to an explicit worklist, so a tree a million levels deep is
-// released without exhausting the stack.
-void releaseNode(XmlNode& node) noexcept;
-
-// Strings hold the document's bytes unchanged (NUL bytes included); users of
-// a value read it only up to its first NUL.
-struct XmlAttribute {
-  std::string name;
-  std::string value;
-};
-
-// One record for both the declaration and an element with all it contains.
-// A list's size is its count; an empty list is an absent one.
-struct XmlNode {
-  std::optional<std::string> name;  // absent for the declaration
-  std::vector<XmlAttribute> attributes;
-  NodeKind kind = NodeKind::Element;
-  std::vector<XmlNode> children;
-  std::vector<std::string> texts;  // text runs in document order
-
-  explicit XmlNode(NodeKind nodeKind = NodeKind::Element) : kind(nodeKind) {}
-  XmlNode(XmlNode&&) noexcept = default;
-  XmlNode& operator=(XmlNode&&) noexcept = default;
-  XmlNode(const XmlNode&) = delete;
-  XmlNode& operator=(const XmlNode&) = delete;
-  // Releases the subtree without recursing as deep as the document nests.
-  ~XmlNode() { releaseNode(*this); }
-};
-
-// Reads the XML declaration: from the cursor, the first '<' must start
-// "<?xml". Returns nothing when it does not (the cursor is left on that '<',
-// or at the end of the text when there is none). On success the cursor stands
-// two bytes past the declaration's closing '?'.
-std::optional<XmlNode> parseDeclaration(TextCursor& cursor);
-
-// Reads elements one after another from one cursor. It keeps the path of
-// open elements (an explicit stack, so that nesting depth costs heap, not
-// call stack) and reuses it from one element to the next.
-class ElementReader {
- public:
-  explicit ElementReader(TextCursor& cursor) noexcept : cursor_(&cursor) {}
-
-  // Reads the element that starts at the first '<' from the cursor, with
-  // everything nested in it, into `element`, and leaves the cursor just
-  // after its end tag. Whatever the node held is replaced; its strings and
-  // lists are reused where they have room, so that reading one similar
-  // element after another allocates nothing. Returns false, node unchanged,
-  // when no '<' is left. After a FormatError the node is valid but its
-  // contents are unspecified.
-  bool read(XmlNode& element);
-
- private:
-  // An element whose end tag is still to come, with how many children and
-  // texts it has so far.
-  struct OpenElement {
-    XmlNode* node;
-    std::size_t children;
-    std::size_t texts;
-  };
-  void readStartTag(XmlNode& element);
-  std::size_t readAttributes(std::vector<XmlAttribute>& attributes);
-  void readEndTag(std::string_view name);
-
-  TextCursor* cursor_;
-  std::vector<OpenElement> path_;
-};
-
-// One element, as ElementReader::read, into a new node. Returns nothing when
-// no '<' is left.
-std::optional<XmlNode> parseElement(TextCursor& cursor);
-bool parseElement(TextCursor& cursor, XmlNode& element);
 
 }  // namespace objtable

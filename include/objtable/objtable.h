@@ -1,0 +1,186 @@
+// objtable: reads the objects of a container file. A container is a 52-byte
+// header and a zlib stream holding an XML document; its object list gives
+// one object per element, each with six values.
+//
+//   objtable::Result result = objtable::readFile("harbour.qzf");
+//   if (!result) std::cerr << result.message() << '\n';
+//   for (const objtable::Object& object : result.table()) std::cout << object.name << '\n';
+//
+// Every function is safe to call from any number of threads at once on
+// different inputs; nothing is shared between calls. Bad input never
+// throws: every outcome is a Result.
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <iterator>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "objtable/faults.h"
+
+#define OBJTABLE_VERSION_MAJOR 1
+#define OBJTABLE_VERSION_MINOR 1
+#define OBJTABLE_VERSION_PATCH 0
+
+namespace objtable {
+
+// The library's version, "MAJOR.MINOR.PATCH".
+const char* version() noexcept;
+
+// One object: its six values exactly as the tool writes them, each the
+// document's bytes up to the first NUL, nothing decoded (UTF-8 as the
+// document holds it, entity references as written). Views into the Table.
+struct Object {
+  std::string_view type, posX, posY, orientation, player, name;
+  friend bool operator==(const Object&, const Object&) = default;
+};
+
+// The objects of one document, in document order. The values live in one
+// arena owned by the table; an Object's views stay valid as long as the
+// table does (moving the table keeps them valid).
+class Table {
+ public:
+  class Storage;
+  class const_iterator;
+  using value_type = Object;
+  using size_type = std::size_t;
+  using iterator = const_iterator;
+
+  Table() noexcept;
+  Table(Table&&) noexcept;
+  Table& operator=(Table&&) noexcept;
+  ~Table();
+
+  std::size_t size() const noexcept;
+  bool empty() const noexcept { return size() == 0; }
+  // Object `index`, which must be below size().
+  Object operator[](std::size_t index) const noexcept;
+  // The same, throwing std::out_of_range for an index not below size().
+  Object at(std::size_t index) const;
+
+  const_iterator begin() const noexcept;
+  const_iterator end() const noexcept;
+
+  // For the library's own use: the table being filled.
+  explicit Table(std::unique_ptr<Storage> storage) noexcept;
+  Storage* storage() noexcept { return storage_.get(); }
+
+ private:
+  std::unique_ptr<Storage> storage_;
+};
+
+class Table::const_iterator {
+ public:
+  using iterator_concept = std::random_access_iterator_tag;
+  using iterator_category = std::input_iterator_tag;  // yields values, not references
+  using value_type = Object;
+  using difference_type = std::ptrdiff_t;
+  using reference = Object;
+
+  const_iterator() noexcept = default;
+  const_iterator(const Table* table, std::size_t index) noexcept : table_(table), index_(index) {}
+  Object operator*() const noexcept { return (*table_)[index_]; }
+  Object operator[](difference_type n) const noexcept { return (*table_)[index_ + static_cast<std::size_t>(n)]; }
+  const_iterator& operator++() noexcept { return ++index_, *this; }
+  const_iterator operator++(int) noexcept { return {table_, index_++}; }
+  const_iterator& operator--() noexcept { return --index_, *this; }
+  const_iterator operator--(int) noexcept { return {table_, index_--}; }
+  const_iterator& operator+=(difference_type n) noexcept { return index_ += static_cast<std::size_t>(n), *this; }
+  const_iterator& operator-=(difference_type n) noexcept { return index_ -= static_cast<std::size_t>(n), *this; }
+  friend const_iterator operator+(const_iterator it, difference_type n) noexcept { return it += n; }
+  friend const_iterator operator+(difference_type n, const_iterator it) noexcept { return it += n; }
+  friend const_iterator operator-(const_iterator it, difference_type n) noexcept { return it -= n; }
+  friend difference_type operator-(const const_iterator& a, const const_iterator& b) noexcept {
+    return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
+  }
+  friend bool operator==(const const_iterator& a, const const_iterator& b) noexcept { return a.index_ == b.index_; }
+  friend auto operator<=>(const const_iterator& a, const const_iterator& b) noexcept { return a.index_ <=> b.index_; }
+
+ private:
+  const Table* table_ = nullptr;
+  std::size_t index_ = 0;
+};
+
+inline Table::const_iterator Table::begin() const noexcept { return {this, 0}; }
+inline Table::const_iterator Table::end() const noexcept { return {this, size()}; }
+
+// How a read ended.
+enum class Outcome {
+  Table,              // the document was read whole: table() holds every object
+  OpenFailed,         // the file could not be opened or read: openError()
+  ContainerRejected,  // the header failed a check, the payload did not inflate, or memory ran out: rejection()
+  DocumentError,      // the document is malformed: table() holds the objects before the fault
+};
+
+// Why a container was rejected.
+enum class Rejection {
+  None,
+  HeaderCheckFailed,  // headerCheck() says which
+  StreamFailed,       // streamFault() says how
+  OutOfMemory,
+};
+
+class Result {
+ public:
+  Outcome outcome() const noexcept { return outcome_; }
+  bool ok() const noexcept { return outcome_ == Outcome::Table; }
+  explicit operator bool() const noexcept { return ok(); }
+
+  // Every object (Outcome::Table), those before the faulty one
+  // (Outcome::DocumentError), or none. No object is ever given out from a
+  // stream that did not inflate whole and pass its checksum.
+  const Table& table() const& noexcept { return table_; }
+  Table&& table() && noexcept { return std::move(table_); }
+
+  // Outcome::OpenFailed: the system's error (on Linux a directory opens and
+  // then fails to read: EISDIR).
+  std::error_code openError() const noexcept { return openError_; }
+  // Outcome::ContainerRejected.
+  Rejection rejection() const noexcept { return rejection_; }
+  HeaderCheck headerCheck() const noexcept { return headerCheck_; }
+  StreamFault streamFault() const noexcept { return streamFault_; }
+  // Outcome::DocumentError: what was wrong, and the byte offset in the
+  // document (the inflated text) where reading stopped.
+  DocumentFault documentFault() const noexcept { return documentFault_; }
+  std::uint64_t documentOffset() const noexcept { return documentOffset_; }
+
+  // One line saying what happened: "read 4 objects", "could not open file:
+  // No such file or directory", "container rejected: header check failed:
+  // third block magic", "container rejected: payload did not inflate:
+  // checksum failed", "document error at byte 210: an end tag that does not
+  // match its element".
+  std::string message() const;
+
+  // For the library's own use.
+  static Result ofTable(Table table);
+  static Result ofOpenFailure(std::error_code error);
+  static Result ofRejection(Rejection rejection, HeaderCheck check = HeaderCheck::Passed,
+                            StreamFault fault = StreamFault::Corrupt);
+  static Result ofDocumentError(Table objectsBefore, DocumentFault fault, std::uint64_t offset);
+
+ private:
+  Outcome outcome_ = Outcome::Table;
+  Table table_;
+  std::error_code openError_;
+  Rejection rejection_ = Rejection::None;
+  HeaderCheck headerCheck_ = HeaderCheck::Passed;
+  StreamFault streamFault_ = StreamFault::Corrupt;
+  DocumentFault documentFault_ = DocumentFault::NoDeclaration;
+  std::uint64_t documentOffset_ = 0;
+};
+
+// Reads the container file at `path`. On Windows the name is opened as
+// UTF-16, so any name the system can hold opens.
+Result readFile(const std::filesystem::path& path);
+
+// Reads a whole container held in memory (a file fetched from anywhere).
+Result readBytes(std::span<const std::byte> container);
+Result readBytes(std::string_view container);
+
+}  // namespace objtable

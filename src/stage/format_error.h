@@ -1,0 +1,23 @@
+// Document stage: the signal for a malformed document and why it was raised.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "objtable/faults.h"
+
+namespace objtable {
+
+// Raised by the document readers and the export, caught only by whoever
+// runs the document stage. `offset` is where in the document the fault was
+// found: the byte that could not be read (the text's length when it ended
+// too soon), the '<' of an unexpected or mismatched tag, the byte past
+// ScanLimit of an overlong token, the '<' of an object that lacks a child or
+// a value. Its exit status is always -1.
+struct FormatError {
+  DocumentFault fault;
+  std::uint64_t offset = 0;
+  static constexpr int Status = -1;
+};
+
+}  // namespace objtable

@@ -1,0 +1,79 @@
+// Document text: owns the inflated document as the readers see it, a window
+// of fixed size that slides forward over a source of bytes, and the signal
+// that the source turned out unsound. Knows nothing of zlib or of files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "objtable/faults.h"
+
+namespace objtable {
+
+// Raised while the document is read when the payload turns out not to
+// inflate. The container is then rejected as a whole, whatever the readers
+// made of the bytes before. Deliberately not a std::exception: the driver's
+// handler around the document stage turns a std::exception (memory running
+// out) into "rows, then the message", and an unsound stream must never show
+// rows.
+struct StreamRejected {
+  StreamFault fault;
+};
+
+// Produces the text's bytes in order. Once it has returned 0 (the end of the
+// text) it returns 0 for good.
+class DocumentSource {
+ public:
+  virtual ~DocumentSource() = default;
+  // Writes up to `into.size()` (at least 1) next bytes; returns how many, 0
+  // only at the end of the text. Throws StreamRejected.
+  virtual std::size_t produce(std::span<char> into) = 0;
+};
+
+// The inflated document, delivered through a window that slides forward. It
+// is not NUL-terminated and never held whole: only the window's bytes are in
+// memory, and a reader that needs a byte or two of look-ahead across the
+// window's end keeps them (at most MaxKept) when it slides.
+class DocumentText {
+ public:
+  static constexpr std::size_t DefaultWindowSize = 256 * 1024;
+  static constexpr std::size_t MaxKept = 8;
+
+  // An already inflated text (tests, fuzzing, benchmarks), delivered through
+  // the same window as an inflated one. The text must outlive the document.
+  explicit DocumentText(std::string_view text, std::size_t windowSize = DefaultWindowSize);
+  DocumentText(std::unique_ptr<DocumentSource> source, std::size_t windowSize);
+  DocumentText(DocumentText&&) noexcept;
+  DocumentText& operator=(DocumentText&&) noexcept;
+  ~DocumentText();
+
+  // The bytes inflated and not yet dropped.
+  const char* windowBegin() const noexcept { return window_.get(); }
+  const char* windowEnd() const noexcept { return window_.get() + filled_; }
+  // Offset in the whole text of the window's first byte.
+  std::uint64_t windowOffset() const noexcept { return offset_; }
+
+  // Drops the window's bytes before `keepFrom` (at most MaxKept may follow
+  // it), moves the rest to the front and inflates more after them. Returns
+  // false when nothing more came: the end of the text. Pointers into the
+  // window do not survive a slide. Throws StreamRejected.
+  bool slide(const char* keepFrom);
+
+  // Inflates and checks what the readers left unread, so that nothing of an
+  // unsound stream is ever shown. Throws StreamRejected.
+  void drain();
+
+ private:
+  std::unique_ptr<DocumentSource> source_;
+  // windowSize + MaxKept bytes, not cleared: only what was inflated is read,
+  // and a small document touches only the pages it fills.
+  std::unique_ptr<char[]> window_;
+  std::size_t windowSize_;
+  std::size_t filled_ = 0;
+  std::uint64_t offset_ = 0;
+};
+
+}  // namespace objtable
