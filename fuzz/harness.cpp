@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "cli/driver.h"
-#include "stage/held_output.h"
-#include "process_runner.h"
+#include "container/header.h"
 #include "export/object_table.h"
+#include "inflation_check.h"
+#include "process_runner.h"
+#include "stage/held_output.h"
+#include "window_sizes.h"
 #include "xml/readers.h"
 
 namespace objtable::fuzz {
@@ -39,32 +42,9 @@ std::span<const std::uint8_t> rest(std::span<const std::uint8_t> bytes, std::siz
   return bytes.size() > from ? bytes.subspan(from) : std::span<const std::uint8_t>();
 }
 
-std::optional<std::string> uncompressed(std::span<const std::uint8_t> input, std::uint32_t claim) {
-  const auto out = std::make_unique_for_overwrite<Bytef[]>(claim == 0 ? 1 : claim);
-  uLongf produced = claim;
-  static const Bytef noInput = 0;  // zlib wants a valid pointer even for no input
-  if (uncompress(out.get(), &produced, input.empty() ? &noInput : input.data(), input.size()) != Z_OK) {
-    return std::nullopt;
-  }
-  return std::string(reinterpret_cast<const char*>(out.get()), produced);
-}
-
 }  // namespace
 
-std::optional<std::string> inflateAll(DocumentText& document) {
-  std::string text;
-  try {
-    while (document.slide(document.windowEnd())) text.append(document.windowBegin(), document.windowEnd());
-  } catch (const StreamRejected&) {
-    return std::nullopt;
-  }
-  return text;
-}
-
-std::size_t windowSizeFrom(std::uint8_t choice) {
-  constexpr std::size_t sizes[] = {1, 2, 3, 5, 64, 4097, 4098, DocumentText::DefaultWindowSize};
-  return sizes[choice % std::size(sizes)];
-}
+std::size_t windowSizeFrom(std::uint8_t choice) { return testing::WindowSizes[choice % std::size(testing::WindowSizes)]; }
 
 int runContainer(std::span<const std::uint8_t> bytes) {
   const std::size_t window = windowSizeFrom(bytes.empty() ? 0 : bytes[0]);
@@ -112,24 +92,13 @@ int runDocument(std::span<const std::uint8_t> bytes) {
   return 0;
 }
 
-bool inflationAgrees(std::span<const std::uint8_t> payload, std::uint32_t claim, std::uint32_t compressedSize,
-                     std::size_t windowSize, std::size_t inputChunkSize) {
-  // uncompress gets what the file would supply: the payload up to the
-  // compressed size.
-  const auto expected = uncompressed(payload.first(std::min<std::size_t>(payload.size(), compressedSize)), claim);
-  InputFile handle(testing::streamOf({reinterpret_cast<const char*>(payload.data()), payload.size()}));
-  if (!handle) return false;
-  DocumentText document = inflatingDocument(handle.get(), compressedSize, claim, windowSize, inputChunkSize);
-  return inflateAll(document) == expected;
-}
-
 int runInflation(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 4) return 0;
   const std::span<const std::uint8_t> payload = bytes.subspan(4);
   // The claims that matter are around the true size, which a large buffer
   // finds out first. Larger outputs are not worth the time through windows
   // of a byte: every path is reached well below this.
-  const auto whole = uncompressed(payload, 16u << 10);
+  const auto whole = testing::uncompressed(payload, 16u << 10);
   const std::uint32_t size = whole ? static_cast<std::uint32_t>(whole->size()) : 0;
   std::uint32_t claim = 0;
   switch (bytes[0] % 8) {
@@ -166,7 +135,7 @@ int runInflation(std::span<const std::uint8_t> bytes) {
     default:
       break;
   }
-  return inflationAgrees(payload, claim, compressedSize, windowSizeFrom(bytes[1]), chunk) ? 0 : 1;
+  return testing::inflationAgrees(payload, claim, compressedSize, windowSizeFrom(bytes[1]), chunk) ? 0 : 1;
 }
 
 }  // namespace objtable::fuzz

@@ -125,10 +125,13 @@ class InflatingSource final : public DocumentSource {
                    ? StreamFault::ChecksumFailed
                    : StreamFault::Corrupt;
       default:
-        // Z_BUF_ERROR: no progress was possible. Either the claim is used up
-        // and the stream wants to write more, or the input is.
-        if (outputLeft_ == 0) return StreamFault::LargerThanClaimed;
-        return input_->failed() ? StreamFault::ReadFailed : StreamFault::CutShort;
+        // Z_BUF_ERROR: no progress was possible. Either the input is used up
+        // before the stream's end, or the claim is and the stream wants to
+        // write more.
+        if (stream_.avail_in == 0 && inputDone_) {
+          return input_->failed() ? StreamFault::ReadFailed : StreamFault::CutShort;
+        }
+        return StreamFault::LargerThanClaimed;
     }
   }
 

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "container_builder.h"
-#include "harness.h"
+#include "inflation_check.h"
 #include "process_runner.h"
 #include "window_sizes.h"
 
@@ -37,122 +38,142 @@ std::string withPayload(const std::string& payload, const std::function<void(Hea
   return containerWithPayload(payload, DocumentSize, fields);
 }
 
-using fuzz::inflateAll;
+using testing::inflateAll;
 
-// The reader is given a handle; it must work the same on a regular file and
-// on a stream whose length it cannot know in advance. Nothing when the header
-// or the stream is rejected.
-enum class Handle { RegularFile, MemoryStream };
+// The reader is given a handle; it must work the same on a regular file, on
+// a stream whose length it cannot know in advance, and on bytes in memory.
+enum class Handle { RegularFile, MemoryStream, Bytes };
 
-std::optional<std::string> readThrough(Handle handle, const std::string& bytes,
-                                       std::size_t window = DocumentText::DefaultWindowSize) {
+// What a read gave: the text, or which check or stream fault rejected it.
+struct Verdict {
+  std::optional<std::string> text;
+  std::string rejection;  // "header: <check>" or "stream: <fault>"
+};
+
+Verdict verdictOf(ContainerRead read) {
+  if (!read.document) return {std::nullopt, "header: " + std::string(describe(read.failed))};
+  StreamFault fault{};
+  auto text = inflateAll(*read.document, &fault);
+  if (!text) return {std::nullopt, "stream: " + std::string(describe(fault))};
+  return {text, ""};
+}
+
+Verdict readThrough(Handle handle, const std::string& bytes, std::size_t window = DocumentText::DefaultWindowSize) {
+  if (handle == Handle::Bytes) {
+    return verdictOf(
+        readContainer(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()), window));
+  }
   testing::TempDir dir;
   std::FILE* file =
       handle == Handle::RegularFile ? std::fopen(dir.write("c.bin", bytes).c_str(), "rb") : testing::streamOf(bytes);
   EXPECT_NE(file, nullptr);
-  auto document = readContainerPayload(file, window);
-  std::optional<std::string> text = document ? inflateAll(*document) : std::nullopt;
+  Verdict verdict = verdictOf(readContainer(file, window));
   std::fclose(file);
-  return text;
+  return verdict;
 }
+
+std::string header(HeaderCheck check) { return "header: " + std::string(describe(check)); }
+std::string inflation(StreamFault fault) { return "stream: " + std::string(describe(fault)); }
+const std::string Accepted;
 
 struct Case {
   const char* name;
   std::string container;
-  bool accepted;
+  std::string rejection;  // Accepted, or which check or fault rejects it
 };
 
 std::vector<Case> headerCases() {
   return {
-      {"valid", containerOf(Document), true},
+      {"valid", containerOf(Document), Accepted},
       // First block.
-      {"first magic lower case", containerOf(Document, with([](auto& f) { f.firstMagic = "QZf"; })), false},
-      {"first magic other", containerOf(Document, with([](auto& f) { f.firstMagic = "XZF"; })), false},
-      {"first version 1", containerOf(Document, with([](auto& f) { f.firstVersion = 1; })), false},
-      {"first version 3", containerOf(Document, with([](auto& f) { f.firstVersion = 3; })), false},
+      {"first magic lower case", containerOf(Document, with([](auto& f) { f.firstMagic = "QZf"; })), header(HeaderCheck::FirstMagic)},
+      {"first magic other", containerOf(Document, with([](auto& f) { f.firstMagic = "XZF"; })), header(HeaderCheck::FirstMagic)},
+      {"first version 1", containerOf(Document, with([](auto& f) { f.firstVersion = 1; })), header(HeaderCheck::FirstVersion)},
+      {"first version 3", containerOf(Document, with([](auto& f) { f.firstVersion = 3; })), header(HeaderCheck::FirstVersion)},
       // Second block.
-      {"second magic", containerOf(Document, with([](auto& f) { f.secondMagic = "QZh"; })), false},
-      {"second version 1", containerOf(Document, with([](auto& f) { f.secondVersion = 1; })), false},
-      {"second version 3", containerOf(Document, with([](auto& f) { f.secondVersion = 3; })), false},
-      {"first value 7", containerOf(Document, with([](auto& f) { f.secondValues[0] = 7; })), false},
-      {"first value 8 in high byte", containerOf(Document, with([](auto& f) { f.secondValues[0] = 8u << 24; })), false},
-      {"second value 2", containerOf(Document, with([](auto& f) { f.secondValues[1] = 2; })), false},
-      {"third value 0", containerOf(Document, with([](auto& f) { f.secondValues[2] = 0; })), false},
+      {"second magic", containerOf(Document, with([](auto& f) { f.secondMagic = "QZh"; })), header(HeaderCheck::SecondMagic)},
+      {"second version 1", containerOf(Document, with([](auto& f) { f.secondVersion = 1; })), header(HeaderCheck::SecondVersion)},
+      {"second version 3", containerOf(Document, with([](auto& f) { f.secondVersion = 3; })), header(HeaderCheck::SecondVersion)},
+      {"first value 7", containerOf(Document, with([](auto& f) { f.secondValues[0] = 7; })), header(HeaderCheck::SecondBlockFirstValue)},
+      {"first value 8 in high byte", containerOf(Document, with([](auto& f) { f.secondValues[0] = 8u << 24; })), header(HeaderCheck::SecondBlockFirstValue)},
+      {"second value 2", containerOf(Document, with([](auto& f) { f.secondValues[1] = 2; })), header(HeaderCheck::SecondBlockSecondValue)},
+      {"third value 0", containerOf(Document, with([](auto& f) { f.secondValues[2] = 0; })), header(HeaderCheck::SecondBlockThirdValue)},
       // Third block: only the case of the last letter differs from the first magic.
-      {"third magic upper F", containerOf(Document, with([](auto& f) { f.thirdMagic = "QZF"; })), false},
-      {"third version 1", containerOf(Document, with([](auto& f) { f.thirdVersion = 1; })), false},
-      {"third version 3", containerOf(Document, with([](auto& f) { f.thirdVersion = 3; })), false},
-      {"format magic off by one", containerOf(Document, with([](auto& f) { f.formatMagic = 0x0637F2BC; })), false},
-      {"format magic byte-swapped", containerOf(Document, with([](auto& f) { f.formatMagic = 0xBDF23706; })), false},
+      {"third magic upper F", containerOf(Document, with([](auto& f) { f.thirdMagic = "QZF"; })), header(HeaderCheck::ThirdMagic)},
+      {"third version 1", containerOf(Document, with([](auto& f) { f.thirdVersion = 1; })), header(HeaderCheck::ThirdVersion)},
+      {"third version 3", containerOf(Document, with([](auto& f) { f.thirdVersion = 3; })), header(HeaderCheck::ThirdVersion)},
+      {"format magic off by one", containerOf(Document, with([](auto& f) { f.formatMagic = 0x0637F2BC; })), header(HeaderCheck::FormatMagic)},
+      {"format magic byte-swapped", containerOf(Document, with([](auto& f) { f.formatMagic = 0xBDF23706; })), header(HeaderCheck::FormatMagic)},
       // Section length against compressed size + 12.
-      {"section length exact", withPayload(Payload, [](auto& f) { f.sectionLength = PayloadSize + 12; }), true},
-      {"section length larger", withPayload(Payload, [](auto& f) { f.sectionLength = PayloadSize + 1000; }), true},
-      {"section length maximal", withPayload(Payload, [](auto& f) { f.sectionLength = 0xFFFFFFFF; }), true},
-      {"section length one short", withPayload(Payload, [](auto& f) { f.sectionLength = PayloadSize + 11; }), false},
-      {"section length 5", withPayload(Payload, [](auto& f) { f.sectionLength = 5; }), false},
-      {"section length 0", withPayload(Payload, [](auto& f) { f.sectionLength = 0; }), false},
-      {"section length 11, compressed 0 (no wrap)",
-       withPayload(Payload,
-                   [](auto& f) {
-                     f.sectionLength = 11;
-                     f.compressedSize = 0;
-                   }),
-       false},
+      {"section length exact", withPayload(Payload, [](auto& f) { f.sectionLength = PayloadSize + 12; }), Accepted},
+      {"section length larger", withPayload(Payload, [](auto& f) { f.sectionLength = PayloadSize + 1000; }), Accepted},
+      {"section length maximal", withPayload(Payload, [](auto& f) { f.sectionLength = 0xFFFFFFFF; }), Accepted},
+      {"section length one short", withPayload(Payload, [](auto& f) { f.sectionLength = PayloadSize + 11; }), header(HeaderCheck::SectionLength)},
+      {"section length 5", withPayload(Payload, [](auto& f) { f.sectionLength = 5; }), header(HeaderCheck::SectionLength)},
+      {"section length 0", withPayload(Payload, [](auto& f) { f.sectionLength = 0; }), header(HeaderCheck::SectionLength)},
+      // Below 12 the length cannot cover the sizes: a check that subtracted
+      // 12 from it would wrap around and pass this sound stream.
+      {"section length 11 does not wrap", withPayload(Payload, [](auto& f) { f.sectionLength = 11; }),
+       header(HeaderCheck::SectionLength)},
+      // The sum wraps to 4 in 32 bits; the stream ends within the file, so
+      // only the check can reject it.
       {"compressed size near 4 GiB does not wrap the sum",
        withPayload(Payload,
                    [](auto& f) {
-                     f.sectionLength = 5;
-                     f.compressedSize = 0xFFFFFFFA;
+                     f.sectionLength = 0xFFFFFFFF;
+                     f.compressedSize = 0xFFFFFFF8;
                    }),
-       false},
+       header(HeaderCheck::SectionLength)},
       // The fields nothing reads.
       {"uninterpreted fields arbitrary", containerOf(Document, with([](auto& f) {
                                                        f.firstUninterpreted = 0xDEADBEEF;
                                                        f.thirdUninterpreted = 0xFFFFFFFF;
                                                        f.lastUninterpreted = 0x12345678;
                                                      })),
-       true},
+       Accepted},
       // Inflated size as capacity.
-      {"inflated size exact", withPayload(Payload, [](auto& f) { f.inflatedSize = DocumentSize; }), true},
-      {"inflated size one short", withPayload(Payload, [](auto& f) { f.inflatedSize = DocumentSize - 1; }), false},
-      {"inflated size 0", withPayload(Payload, [](auto& f) { f.inflatedSize = 0; }), false},
-      {"inflated size 1", withPayload(Payload, [](auto& f) { f.inflatedSize = 1; }), false},
-      {"inflated size larger", withPayload(Payload, [](auto& f) { f.inflatedSize = DocumentSize + 1000; }), true},
-      {"inflated size 4 GiB", withPayload(Payload, [](auto& f) { f.inflatedSize = 0xFFFFFFFF; }), true},
+      {"inflated size exact", withPayload(Payload, [](auto& f) { f.inflatedSize = DocumentSize; }), Accepted},
+      {"inflated size one short", withPayload(Payload, [](auto& f) { f.inflatedSize = DocumentSize - 1; }), inflation(StreamFault::LargerThanClaimed)},
+      {"inflated size 0", withPayload(Payload, [](auto& f) { f.inflatedSize = 0; }), inflation(StreamFault::LargerThanClaimed)},
+      {"inflated size 1", withPayload(Payload, [](auto& f) { f.inflatedSize = 1; }), inflation(StreamFault::LargerThanClaimed)},
+      {"inflated size larger", withPayload(Payload, [](auto& f) { f.inflatedSize = DocumentSize + 1000; }), Accepted},
+      {"inflated size 4 GiB", withPayload(Payload, [](auto& f) { f.inflatedSize = 0xFFFFFFFF; }), Accepted},
       // The payload and what follows it.
-      {"bytes after the payload", containerOf(Document) + "trailing garbage", true},
-      {"bytes after the stream inside the payload", withPayload(Payload + "junk inside the section"), true},
-      {"raw deflate payload", withPayload(compressBytes(Document, -1, -15)), false},
-      {"gzip payload", withPayload(compressBytes(Document, -1, 31)), false},
-      {"payload cut short", containerOf(Document).substr(0, 52 + Payload.size() - 3), false},
-      {"no payload at all", containerOf(Document).substr(0, 52), false},
+      {"bytes after the payload", containerOf(Document) + "trailing garbage", Accepted},
+      {"bytes after the stream inside the payload", withPayload(Payload + "junk inside the section"), Accepted},
+      {"raw deflate payload", withPayload(compressBytes(Document, -1, -15)), inflation(StreamFault::Corrupt)},
+      {"gzip payload", withPayload(compressBytes(Document, -1, 31)), inflation(StreamFault::Corrupt)},
+      {"payload cut short", containerOf(Document).substr(0, 52 + Payload.size() - 3), inflation(StreamFault::CutShort)},
+      {"no payload at all", containerOf(Document).substr(0, 52), inflation(StreamFault::CutShort)},
       {"corrupt payload", withPayload(std::string(Payload).replace(Payload.size() / 2, 4, "\xFF\x00\xFF\x00", 4)),
-       false},
+       inflation(StreamFault::Corrupt)},
       {"compressed size beyond the file, stream complete",
        withPayload(Payload,
                    [](auto& f) {
                      f.compressedSize = PayloadSize + 500;
                      f.sectionLength = 0xFFFFFFFF;
                    }),
-       true},
+       Accepted},
       {"largest compressed size a section can cover, stream complete",
        withPayload(Payload,
                    [](auto& f) {
                      f.compressedSize = 0xFFFFFFF3;
                      f.sectionLength = 0xFFFFFFFF;
                    }),
-       true},
+       Accepted},
       {"compressed size 4 GiB needs more section than 32 bits hold",
        withPayload(Payload,
                    [](auto& f) {
                      f.compressedSize = 0xFFFFFFFF;
                      f.sectionLength = 0xFFFFFFFF;
                    }),
-       false},
+       header(HeaderCheck::SectionLength)},
       {"compressed size short of the stream", withPayload(Payload, [](auto& f) { f.compressedSize = PayloadSize - 1; }),
-       false},
-      {"compressed size 0", withPayload(Payload, [](auto& f) { f.compressedSize = 0; }), false},
-      {"empty document", containerOf(""), true},
+       inflation(StreamFault::CutShort)},
+      {"compressed size 0", withPayload(Payload, [](auto& f) { f.compressedSize = 0; }), inflation(StreamFault::CutShort)},
+      {"checksum wrong", withPayload(Payload.substr(0, Payload.size() - 1) + static_cast<char>(Payload.back() ^ 1)),
+       inflation(StreamFault::ChecksumFailed)},
+      {"empty document", containerOf(""), Accepted},
   };
 }
 
@@ -163,22 +184,41 @@ TEST_P(ContainerReader, ChecksEachFieldAndInflates) {
     SCOPED_TRACE(c.name);
     for (const std::size_t window : testing::WindowSizes) {
       SCOPED_TRACE(window);
-      const auto text = readThrough(GetParam(), c.container, window);
-      ASSERT_EQ(text.has_value(), c.accepted);
-      if (!c.accepted) continue;
+      const Verdict verdict = readThrough(GetParam(), c.container, window);
+      ASSERT_EQ(verdict.rejection, c.rejection);
+      if (!c.rejection.empty()) continue;
       // The text is what inflation produced, whatever larger size was claimed.
       const std::string expected = c.container.size() == 52 + compressBytes("").size() ? "" : Document;
-      EXPECT_EQ(*text, expected);
+      EXPECT_EQ(verdict.text, expected);
     }
   }
 }
 
+// A field the file did not supply fails its check: the first check whose
+// field ends past the cut rejects the header.
 TEST_P(ContainerReader, RejectsEveryTruncatedHeader) {
   const std::string container = containerOf(Document);
-  for (std::size_t length = 0; length <= 52; ++length) {
+  const std::pair<std::size_t, HeaderCheck> fieldEnds[] = {
+      {3, HeaderCheck::FirstMagic},
+      {4, HeaderCheck::FirstVersion},
+      {11, HeaderCheck::SecondMagic},
+      {12, HeaderCheck::SecondVersion},
+      {16, HeaderCheck::SecondBlockFirstValue},
+      {20, HeaderCheck::SecondBlockSecondValue},
+      {24, HeaderCheck::SecondBlockThirdValue},
+      {27, HeaderCheck::ThirdMagic},
+      {28, HeaderCheck::ThirdVersion},
+      {36, HeaderCheck::FormatMagic},
+      {44, HeaderCheck::SectionLength},  // it is checked against the compressed size at 40
+      {52, HeaderCheck::HeaderCutShort},
+  };
+  for (std::size_t length = 0; length < 52; ++length) {
     SCOPED_TRACE(length);
-    EXPECT_FALSE(readThrough(GetParam(), container.substr(0, length)));
+    const auto firstMissing =
+        std::find_if(std::begin(fieldEnds), std::end(fieldEnds), [&](const auto& f) { return f.first > length; });
+    EXPECT_EQ(readThrough(GetParam(), container.substr(0, length)).rejection, header(firstMissing->second));
   }
+  EXPECT_EQ(readThrough(GetParam(), container.substr(0, 52)).rejection, inflation(StreamFault::CutShort));
 }
 
 TEST_P(ContainerReader, RejectsAStreamThatNeedsAPresetDictionary) {
@@ -195,7 +235,7 @@ TEST_P(ContainerReader, RejectsAStreamThatNeedsAPresetDictionary) {
   ASSERT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
   out.resize(stream.total_out);
   deflateEnd(&stream);
-  EXPECT_FALSE(readThrough(GetParam(), withPayload(out)));
+  EXPECT_EQ(readThrough(GetParam(), withPayload(out)).rejection, inflation(StreamFault::PresetDictionary));
 }
 
 TEST_P(ContainerReader, InflatesALargeDocument) {
@@ -203,15 +243,19 @@ TEST_P(ContainerReader, InflatesALargeDocument) {
   for (int i = 0; big.size() < (20u << 20); ++i)
     big += "<Object><Type>unit " + std::to_string(i) + "</Type></Object>\n";
   for (const std::size_t window : {std::size_t{4097}, DocumentText::DefaultWindowSize}) {
-    const auto text = readThrough(GetParam(), containerOf(big), window);
-    ASSERT_TRUE(text);
-    EXPECT_EQ(*text, big);
+    EXPECT_EQ(readThrough(GetParam(), containerOf(big), window).text, big);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Handles, ContainerReader, ::testing::Values(Handle::RegularFile, Handle::MemoryStream),
+INSTANTIATE_TEST_SUITE_P(Handles, ContainerReader,
+                         ::testing::Values(Handle::RegularFile, Handle::MemoryStream, Handle::Bytes),
                          [](const auto& info) {
-                           return info.param == Handle::RegularFile ? "RegularFile" : "MemoryStream";
+                           switch (info.param) {
+                             case Handle::RegularFile: return "RegularFile";
+                             case Handle::MemoryStream: return "MemoryStream";
+                             case Handle::Bytes: break;
+                           }
+                           return "Bytes";
                          });
 
 // The streaming inflater against zlib's one-shot uncompress: the same
@@ -263,7 +307,7 @@ TEST(Inflation, SameVerdictAsUncompress) {
           for (const std::uint32_t compressed : {length, length / 2, length + 1000}) {
             SCOPED_TRACE(std::to_string(claim) + " claimed, window " + std::to_string(window) + ", chunk " +
                          std::to_string(chunk) + ", compressed size " + std::to_string(compressed));
-            EXPECT_TRUE(fuzz::inflationAgrees(bytes, claim, compressed, window, chunk));
+            EXPECT_TRUE(testing::inflationAgrees(bytes, claim, compressed, window, chunk));
           }
         }
       }

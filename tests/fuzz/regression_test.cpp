@@ -17,15 +17,24 @@ std::span<const std::uint8_t> asBytes(const std::string& bytes) {
   return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
 }
 
-template <typename Run>
-void replay(const std::string& folder, Run run) {
+// Runs every input kept for a target; `passes` judges each status. Hidden
+// files (placeholders that keep a folder in git) are not inputs.
+template <typename Run, typename Passes>
+void replay(const std::string& folder, Run run, Passes passes) {
+  int inputs = 0;
   for (const auto& entry : fs::directory_iterator(fs::path(OBJTABLE_SOURCE_DIR) / "fuzz" / "regressions" / folder)) {
+    if (entry.path().filename().string().starts_with(".")) continue;
     SCOPED_TRACE(entry.path().string());
     const std::string bytes = testing::readFile(entry.path());
     const int status = run(asBytes(bytes));
-    EXPECT_TRUE(status == 0 || status == -1) << status;
+    EXPECT_TRUE(passes(status)) << status;
+    ++inputs;
   }
+  EXPECT_GT(inputs, 0) << "no inputs in " << folder;
 }
+
+bool anExitStatus(int status) { return status == 0 || status == -1; }
+bool agreed(int status) { return status == 0; }
 
 // The harness must still take the tool's normal path, or the replays and the
 // fuzzers would prove nothing: the sample reads whole, a damaged copy does not.
@@ -52,9 +61,9 @@ TEST(FuzzHarness, TakesTheToolsPaths) {
   }
 }
 
-TEST(FuzzRegressions, Containers) { replay("container", fuzz::runContainer); }
-TEST(FuzzRegressions, Documents) { replay("document", fuzz::runDocument); }
-TEST(FuzzRegressions, Inflation) { replay("inflation", fuzz::runInflation); }
+TEST(FuzzRegressions, Containers) { replay("container", fuzz::runContainer, anExitStatus); }
+TEST(FuzzRegressions, Documents) { replay("document", fuzz::runDocument, anExitStatus); }
+TEST(FuzzRegressions, Inflation) { replay("inflation", fuzz::runInflation, agreed); }
 
 }  // namespace
 }  // namespace objtable

@@ -1,0 +1,48 @@
+#include "inflation_check.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "container/container.h"
+#include "process_runner.h"
+
+namespace objtable::testing {
+
+std::optional<std::string> inflateAll(DocumentText& document, StreamFault* fault) {
+  std::string text;
+  try {
+    while (document.slide(document.windowEnd())) text.append(document.windowBegin(), document.windowEnd());
+  } catch (const StreamRejected& rejected) {
+    if (fault) *fault = rejected.fault;
+    return std::nullopt;
+  }
+  return text;
+}
+
+std::optional<std::string> uncompressed(std::span<const std::uint8_t> input, std::uint32_t claim) {
+  const auto out = std::make_unique_for_overwrite<Bytef[]>(claim == 0 ? 1 : claim);
+  uLongf produced = claim;
+  static const Bytef noInput = 0;  // zlib wants a valid pointer even for no input
+  if (uncompress(out.get(), &produced, input.empty() ? &noInput : input.data(), input.size()) != Z_OK) {
+    return std::nullopt;
+  }
+  return std::string(reinterpret_cast<const char*>(out.get()), produced);
+}
+
+bool inflationAgrees(std::span<const std::uint8_t> payload, std::uint32_t claim, std::uint32_t compressedSize,
+                     std::size_t windowSize, std::size_t inputChunkSize) {
+  // uncompress gets what the file would supply: the payload up to the
+  // compressed size.
+  const auto expected = uncompressed(payload.first(std::min<std::size_t>(payload.size(), compressedSize)), claim);
+  std::FILE* file = streamOf({reinterpret_cast<const char*>(payload.data()), payload.size()});
+  if (!file) return false;
+  DocumentText fromFile = inflatingDocument(file, compressedSize, claim, windowSize, inputChunkSize);
+  const bool fileAgrees = inflateAll(fromFile) == expected;
+  std::fclose(file);
+  DocumentText fromMemory = inflatingDocument(payload, compressedSize, claim, windowSize);
+  return fileAgrees && inflateAll(fromMemory) == expected;
+}
+
+}  // namespace objtable::testing

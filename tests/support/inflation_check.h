@@ -1,0 +1,29 @@
+// Test support: a document text inflated whole, and zlib's one-shot
+// uncompress as the reference the streaming inflater must match.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "text/document_text.h"
+
+namespace objtable::testing {
+
+// Everything the text holds, window by window, or nothing when the stream is
+// rejected (with the fault in `fault`, when given).
+std::optional<std::string> inflateAll(DocumentText& document, StreamFault* fault = nullptr);
+
+// What uncompress gives for `input` into a buffer of `claim` bytes.
+std::optional<std::string> uncompressed(std::span<const std::uint8_t> input, std::uint32_t claim);
+
+// Whether the streaming inflater gives exactly what uncompress gives (the
+// same verdict and, when it passes, the same bytes) for one payload read
+// from a file, a claimed inflated size, a compressed size, a window and an
+// input chunk size; and the same again from the payload in memory.
+bool inflationAgrees(std::span<const std::uint8_t> payload, std::uint32_t claim, std::uint32_t compressedSize,
+                     std::size_t windowSize, std::size_t inputChunkSize);
+
+}  // namespace objtable::testing
