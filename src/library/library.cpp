@@ -9,6 +9,7 @@
 
 #include "container/container.h"
 #include "export/object_table.h"
+#include "library/reading.h"
 #include "library/table_storage.h"
 #include "objtable/objtable.h"
 #include "stage/format_error.h"
@@ -70,22 +71,31 @@ std::FILE* openForReading(const std::filesystem::path& path) {
 
 }  // namespace
 
-const char* version() noexcept { return VersionText; }
+namespace detail {
 
-Result readFile(const std::filesystem::path& path) {
+Result readFile(const std::filesystem::path& path, std::size_t windowSize) {
   return guarded([&] {
     errno = 0;
     const File file(openForReading(path));
     if (!file) return Result::ofOpenFailure(std::error_code(errno != 0 ? errno : ENOENT, std::generic_category()));
-    return readDocument(readContainer(file.get()));
+    return readDocument(readContainer(file.get(), windowSize));
   });
 }
 
+Result readBytes(std::span<const unsigned char> container, std::size_t windowSize) {
+  return guarded([&] { return readDocument(readContainer(container, windowSize)); });
+}
+
+}  // namespace detail
+
+const char* version() noexcept { return VersionText; }
+
+Result readFile(const std::filesystem::path& path) { return detail::readFile(path, DocumentText::DefaultWindowSize); }
+
 Result readBytes(std::span<const std::byte> container) {
-  return guarded([&] {
-    return readDocument(readContainer(
-        std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(container.data()), container.size())));
-  });
+  return detail::readBytes(
+      std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(container.data()), container.size()),
+      DocumentText::DefaultWindowSize);
 }
 
 Result readBytes(std::string_view container) { return readBytes(std::as_bytes(std::span(container))); }

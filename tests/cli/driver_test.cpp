@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "container_builder.h"
+#include "expected_output.h"
 #include "in_process.h"
 #include "process_runner.h"
 #include "window_sizes.h"
@@ -85,19 +86,19 @@ TEST(Driver, OutcomesAndMessages) {
     // Windows will not open a folder as a file.
     {"directory", {dir.path().string()}, mustNotRun, {"Could not open file " + dir.path().string() + "\n", -1}},
 #else
-    {"directory", {dir.path().string()}, mustNotRun, {"Could not open file\n", -1}},
+    {"directory", {dir.path().string()}, mustNotRun, {testing::Rejection, -1}},
 #endif
-    {"rejected header", {badHeader}, mustNotRun, {"Could not open file\n", -1}},
+    {"rejected header", {badHeader}, mustNotRun, {testing::Rejection, -1}},
     {"stage writes and returns", {good}, echoDocument, {rowOf("document"), 0}},
     {"stage fails after rows",
      {good},
      failAfterRows,
-     {"Type,PosX,PosY,Orientation,Player,Name" + rowOf("row") + "Could not open file\n", -1}},
-    {"out of memory is a rejection", {good}, runOutOfMemory, {rowOf("rows") + "Could not open file\n", -1}},
+     {testing::HeaderLine + rowOf("row") + testing::Rejection, -1}},
+    {"out of memory is a rejection", {good}, runOutOfMemory, {rowOf("rows") + testing::Rejection, -1}},
     {"what the stage leaves unread is checked", {good}, writeOnly, {rowOf("table"), 0}},
-    {"a bad stream shows nothing of the table", {badStream}, writeOnly, {"Could not open file\n", -1}},
-    {"a bad stream hides the stage's error too", {badStream}, failAfterRows, {"Could not open file\n", -1}},
-    {"a stage that reads a bad stream", {badStream}, echoDocument, {"Could not open file\n", -1}},
+    {"a bad stream shows nothing of the table", {badStream}, writeOnly, {testing::Rejection, -1}},
+    {"a bad stream hides the stage's error too", {badStream}, failAfterRows, {testing::Rejection, -1}},
+    {"a stage that reads a bad stream", {badStream}, echoDocument, {testing::Rejection, -1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

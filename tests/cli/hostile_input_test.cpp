@@ -7,6 +7,7 @@
 #include <string>
 
 #include "container_builder.h"
+#include "expected_output.h"
 #include "process_runner.h"
 
 namespace objtable {
@@ -18,7 +19,7 @@ using testing::HeaderFields;
 using testing::ProcessResult;
 using testing::TempDir;
 
-const std::string Header = "Type,PosX,PosY,Orientation,Player,Name";
+const std::string& Header = testing::HeaderLine;
 
 bool endsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -34,7 +35,7 @@ void expectOrderly(const ProcessResult& r, const std::string& what) {
     EXPECT_FALSE(endsWith(r.out, "\n"));
   } else {
     EXPECT_EQ(r.exitStatus, 255);
-    EXPECT_TRUE(endsWith(r.out, "Could not open file\n") || r.out.starts_with("Could not open file "))
+    EXPECT_TRUE(endsWith(r.out, testing::Rejection) || r.out.starts_with("Could not open file "))
         << r.out.substr(0, 200);
   }
 }

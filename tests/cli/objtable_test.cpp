@@ -7,6 +7,7 @@
 
 #include "cli/driver.h"
 #include "container_builder.h"
+#include "expected_output.h"
 #include "export/object_table.h"
 #include "in_process.h"
 #include "process_runner.h"
@@ -20,7 +21,7 @@ using testing::documentOf;
 using testing::runObjtable;
 using testing::TempDir;
 
-const std::string Message = "Could not open file\n";
+const std::string& Message = testing::Rejection;
 
 // The executable with the tool's own window, then the same case in process
 // through every window size: the same bytes and status each time.
@@ -68,13 +69,13 @@ TEST(Objtable, FailureTable) {
        "Could not open file " + dir.path().string() + "/missing.qzf\n",
        255},
       {"empty argument", {""}, "Could not open file \n", 255},
-      {"directory", {dir.path().string()}, "Could not open file\n", 255},
-      {"empty file", {emptyFile}, "Could not open file\n", 255},
-      {"/dev/null", {"/dev/null"}, "Could not open file\n", 255},
-      {"header rejected", {header}, "Could not open file\n", 255},
-      {"payload does not inflate", {corrupt}, "Could not open file\n", 255},
-      {"malformed document", {malformed}, "Could not open file\n", 255},
-      {"empty object list", {emptyList}, "Type,PosX,PosY,Orientation,Player,Name", 0},
+      {"directory", {dir.path().string()}, Message, 255},
+      {"empty file", {emptyFile}, Message, 255},
+      {"/dev/null", {"/dev/null"}, Message, 255},
+      {"header rejected", {header}, Message, 255},
+      {"payload does not inflate", {corrupt}, Message, 255},
+      {"malformed document", {malformed}, Message, 255},
+      {"empty object list", {emptyList}, testing::HeaderLine, 0},
       {"table", {good}, testing::tableOf(TwoObjects), 0},
   };
   for (const Case& c : cases) {
@@ -159,7 +160,7 @@ TEST(Objtable, JoinsArgumentsIntoOnePath) {
   dir.write("my map.qzf", containerOf(documentOf(TwoObjects)));
   dir.write("my  map.qzf", containerOf(documentOf({})));
   EXPECT_EQ(runObjtable({base + "my", "map.qzf"}).out, testing::tableOf(TwoObjects));
-  EXPECT_EQ(runObjtable({base + "my", "", "map.qzf"}).out, "Type,PosX,PosY,Orientation,Player,Name");
+  EXPECT_EQ(runObjtable({base + "my", "", "map.qzf"}).out, testing::HeaderLine);
   const auto missing = runObjtable({base + "my", "other", "map.qzf"});
   EXPECT_EQ(missing.out, "Could not open file " + base + "my other map.qzf\n");
   EXPECT_EQ(missing.exitStatus, 255);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "container_builder.h"
+#include "expected_output.h"
 #include "process_runner.h"
 
 namespace objtable {
@@ -67,8 +68,8 @@ TEST_F(WindowsExe, FailureTableWithWindowsLineEnds) {
   expect({dir.path().string() + "/missing.qzf"}, "Could not open file " + dir.path().string() + "/missing.qzf\r\n",
          255);
   expect({corrupt}, "Could not open file\r\n", 255);
-  expect({malformed}, crlf(testing::tableOf({Objects[0]}) + "Could not open file\n"), 255);
-  expect({empty}, "Type,PosX,PosY,Orientation,Player,Name", 0);
+  expect({malformed}, crlf(testing::tableOf({Objects[0]}) + testing::Rejection), 255);
+  expect({empty}, testing::HeaderLine, 0);
   expect({good}, crlf(testing::tableOf(Objects)), 0);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "container_builder.h"
+#include "expected_output.h"
 #include "process_runner.h"
 #include "window_sizes.h"
 
@@ -22,8 +23,8 @@ using testing::documentWith;
 using testing::ObjectValues;
 using testing::objectXml;
 
-const std::string Header = "Type,PosX,PosY,Orientation,Player,Name";
-const std::string Message = "Could not open file\n";
+const std::string& Header = testing::HeaderLine;
+const std::string& Message = testing::Rejection;
 const std::string Declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 // Six tags between the declaration and the list.
 const std::string Preamble = "\n<S>\n  <I>\n    <T>t</T>\n  </I>\n  <L>\n";
@@ -147,6 +148,11 @@ TEST(ObjectTable, RejectedDeclarations) {
       {"line break before encoding", "<?xml version=\"1.0\"\nencoding=\"utf-8\"?>" + rest, Message, -1},
       {"two spaces are still accepted", "<?xml  version=\"1.0\"  encoding=\"utf-8\" ?>" + rest, Header + PlainRow},
       {"text before the declaration is skipped", "\xEF\xBB\xBF\n" + Declaration + rest, Header + PlainRow},
+      // Names and values count up to their first NUL, as everywhere.
+      {"NUL inside the version name", "<?xml version\0x=\"1.0\" encoding=\"utf-8\"?>"s + rest, Header + PlainRow},
+      {"NUL inside the version value", "<?xml version=\"1.0\0x\" encoding=\"utf-8\"?>"s + rest, Header + PlainRow},
+      {"NUL ending the encoding value", "<?xml version=\"1.0\" encoding=\"utf-8\0\"?>"s + rest, Header + PlainRow},
+      {"NUL before the version name's end", "<?xml vers\0ion=\"1.0\" encoding=\"utf-8\"?>"s + rest, Message, -1},
   };
   for (const Case& c : cases) check(c);
 }

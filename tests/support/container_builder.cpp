@@ -1,5 +1,7 @@
 #include "container_builder.h"
 
+#include "expected_output.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -143,7 +145,7 @@ std::string documentOf(const std::vector<ObjectValues>& objects) {
 }
 
 std::string tableOf(const std::vector<ObjectValues>& objects) {
-  std::string table = "Type,PosX,PosY,Orientation,Player,Name";
+  std::string table = HeaderLine;
   for (const ObjectValues& o : objects) {
     table += "\n" + o.type + "," + o.posX + "," + o.posY + "," + o.orientation + "," + o.player + "," + o.name;
   }
