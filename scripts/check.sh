@@ -2,8 +2,10 @@
 # Builds and runs every test on a fresh Debian 12 machine (as root):
 # installs the packages (scripts/install-deps.sh), runs the whole suite in a
 # normal build and again under AddressSanitizer + UndefinedBehaviorSanitizer,
-# cross-builds for Windows and runs its tests under wine, builds and checks
-# the Debian package and the Windows zip, fuzzes each target for
+# the library's threads under ThreadSanitizer, builds the consumer project
+# against the installed library, cross-builds for Windows and runs its tests
+# under wine, builds and checks the Debian packages and the Windows zip
+# (with the consumer under wine), fuzzes each target for
 # FUZZ_SECONDS (default 120), checks the success path for leaks with
 # valgrind, and runs the benchmark once on small files as a smoke test.
 # Set OBJTABLE_SKIP_INSTALL=1 to skip apt-get on a machine that has it all.
@@ -27,6 +29,13 @@ build_and_test build-check -DCMAKE_BUILD_TYPE=Release
 echo "== sanitizer build"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   build_and_test build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOBJTABLE_SANITIZE=ON
+
+echo "== ThreadSanitizer: many threads reading at once"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOBJTABLE_TSAN=ON >/dev/null
+cmake --build build-tsan -j "$jobs" --target library_test
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/library_test --gtest_filter='Library.Threads*'
+echo "== the installed library, used by a project of its own"
+bash scripts/consumer.sh build-check
 
 echo "== Windows build, tests under wine"
 bash scripts/windows.sh build-windows build-check

@@ -14,7 +14,7 @@ packages=(
   libpugixml-dev libbenchmark-dev               # the benchmark
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev # the Windows cross build
   wine wine64                                   # running the Windows tests
-  dpkg-dev lintian file zip unzip               # packages and their checks
+  dpkg-dev lintian file zip unzip pkg-config    # packages, their checks, the installed library
 )
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
