@@ -51,8 +51,10 @@ for member in LICENSE include/objtable/objtable.h include/objtable/faults.h lib/
   lib/cmake/objtable/objtableConfig.cmake; do
   [ -f "$scratch/zip/$member" ] || { echo "the zip lacks $member" >&2; exit 1; }
 done
+# The toolchain searches for packages only under its own root: name the
+# unpacked one directly.
 cmake -S examples/consumer -B "$scratch/consumer-windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DCMAKE_PREFIX_PATH="$scratch/zip" >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -Dobjtable_DIR="$scratch/zip/lib/cmake/objtable" >/dev/null
 cmake --build "$scratch/consumer-windows" >/dev/null
 wine "$scratch/consumer-windows/list_objects.exe" examples/sample.qzf >"$scratch/consumer-windows.txt"
 sed 's/$/\r/' examples/consumer/expected.txt | cmp - "$scratch/consumer-windows.txt"

@@ -136,7 +136,9 @@ class Result {
   // (Outcome::DocumentError), or none. No object is ever given out from a
   // stream that did not inflate whole and pass its checksum.
   const Table& table() const& noexcept { return table_; }
-  Table&& table() && noexcept { return std::move(table_); }
+  // From a temporary Result, the table itself (by value, so that
+  // `for (auto o : readFile(p).table())` keeps it alive for the loop).
+  Table table() && noexcept { return std::move(table_); }
 
   // Outcome::OpenFailed: the system's error (on Linux a directory opens and
   // then fails to read: EISDIR).

@@ -306,6 +306,10 @@ TEST(Library, TableAccess) {
   EXPECT_EQ(moved.end() - moved.begin(), 3);
   EXPECT_EQ((*(moved.begin() + 1)).type, "Wall");
   EXPECT_EQ(moved.begin()[2], moved[2]);
+  // A table taken from a temporary result outlives it.
+  std::size_t names = 0;
+  for (const Object& o : readBytes(containerOf(documentOf({Tower, Wall}))).table()) names += o.name.size();
+  EXPECT_EQ(names, 4u);
   const Table empty;
   EXPECT_TRUE(empty.empty());
   EXPECT_EQ(empty.begin(), empty.end());
