@@ -6,9 +6,10 @@
 #include <string>
 
 #include "bench_documents.h"
-#include "stage/held_output.h"
+#include "container/container.h"
 #include "container_builder.h"
 #include "export/object_table.h"
+#include "stage/held_output.h"
 #include "xml/readers.h"
 
 namespace {
