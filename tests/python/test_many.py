@@ -1,0 +1,122 @@
+"""Many files in one process: read_many on threads against a loop of read,
+and the pandas frames."""
+
+from __future__ import annotations
+
+import pathlib
+import threading
+
+import pandas
+import pytest
+
+import objtable
+from containers import container, container_of, document, rows_of
+
+
+def _same(entry, expected) -> bool:
+    if isinstance(expected, Exception):
+        return type(entry) is type(expected) and entry.args == expected.args and entry.filename == expected.filename
+    return entry == expected
+
+
+def _read_each(paths):
+    entries = []
+    for path in paths:
+        try:
+            entries.append(objtable.read(path))
+        except (OSError, objtable.Error) as error:
+            entries.append(error)
+    return entries
+
+
+@pytest.fixture(scope="module")
+def files(tmp_path_factory) -> list[pathlib.Path]:
+    """500 files of 0 to 40 objects, every 10th broken in one of three ways
+    (and one is missing)."""
+    folder = tmp_path_factory.mktemp("many")
+    paths = []
+    for i in range(500):
+        path = folder / f"f{i:03}.qzf"
+        rows = rows_of(i % 41, seed=i)
+        if i % 30 == 10:
+            data = container(document(rows))[:-3]
+        elif i % 30 == 20:
+            data = container(document(rows, tail=b"<Object><Type>x</Typo></Object>"))
+        elif i % 30 == 0:
+            data = container(document(rows), first_magic=b"XXX")
+        else:
+            data = container_of(rows)
+        if i != 251:
+            path.write_bytes(data)
+        paths.append(path)
+    return paths
+
+
+def test_read_many_on_eight_threads_equals_a_loop(files):
+    expected = _read_each(files)
+    assert sum(isinstance(entry, Exception) for entry in expected) == 51
+    for _ in range(5):
+        entries = objtable.read_many(files, workers=8)
+        assert len(entries) == len(files)
+        assert all(_same(entry, want) for entry, want in zip(entries, expected))
+
+
+def test_read_many_from_several_python_threads_at_once(files):
+    expected = _read_each(files)
+    failures = []
+
+    def run():
+        for _ in range(3):
+            if not all(_same(e, w) for e, w in zip(objtable.read_many(files, workers=2, raw=False), expected)):
+                failures.append(1)
+
+    threads = [threading.Thread(target=run) for _ in range(4)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join(timeout=120)
+    assert not failures and not any(thread.is_alive() for thread in threads)
+
+
+def test_read_many_options(files):
+    some = files[9:12] + files[251:252]
+    entries = objtable.read_many(some, workers=1, raw=True)
+    assert isinstance(entries[0], objtable.Table) and entries[0].raw
+    assert isinstance(entries[1], objtable.ContainerError) and entries[1].filename == files[10]
+    assert isinstance(entries[3], FileNotFoundError) and entries[3].filename == files[251]
+    with pytest.raises(objtable.ContainerError) as caught:
+        objtable.read_many(some, errors="raise")
+    assert caught.value.filename == files[10]  # the first failure in path order
+    assert objtable.read_many([]) == []
+    assert len(objtable.read_many(iter(files[:3]), workers=64)) == 3  # more workers than files
+    with pytest.raises(ValueError):
+        objtable.read_many(files, errors="ignore")
+    with pytest.raises(ValueError):
+        objtable.read_many(files, workers=0)
+
+
+def test_to_pandas_and_read_frame(files):
+    table = objtable.read(files[5])
+    frame = table.to_pandas()
+    assert list(frame.columns) == list(objtable.COLUMNS)
+    assert frame.values.tolist() == [list(row) for row in table]
+    assert objtable.loads(container(document([]))).to_pandas().shape == (0, 6)
+
+    good = [path for path in files[1:9]]
+    frame = objtable.read_frame(good)
+    assert list(frame.columns) == ["path", *objtable.COLUMNS]
+    expected = [[str(path), *row] for path in good for row in objtable.read(path)]
+    assert frame.values.tolist() == expected
+    assert objtable.read_frame([]).shape == (0, 7)
+    with pytest.raises(objtable.ContainerError):
+        objtable.read_frame(files[9:11])
+
+
+def test_pandas_is_imported_only_when_asked(build_dir):
+    import subprocess
+    import sys
+
+    code = "import sys, objtable; objtable.read_many([]); print('pandas' in sys.modules, 'dask' in sys.modules)"
+    out = subprocess.run([sys.executable, "-c", code], stdout=subprocess.PIPE, check=True, text=True, timeout=60)
+    assert out.stdout.split() == ["False", "False"]
+    assert isinstance(pandas, object)
