@@ -35,15 +35,22 @@ cluster.
 
 from __future__ import annotations
 
+import collections
 import collections.abc
 import os
-from typing import TYPE_CHECKING, Any, Iterable, Literal, NamedTuple, Union
 
 from . import _objtable
 from ._objtable import Table
 
+# typing costs a tenth of the interpreter's start: only type checkers (and
+# the stubs) use it.
+TYPE_CHECKING = False
 if TYPE_CHECKING:
+    from typing import Any, Iterable, Literal, Union
+
     import pandas
+
+    Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
 
 __all__ = [
     "COLUMNS",
@@ -64,18 +71,9 @@ __version__: str = _objtable.version()
 #: The table's column names, as the tool's header line gives them.
 COLUMNS = ("Type", "PosX", "PosY", "Orientation", "Player", "Name")
 
-Path = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
-
-
-class Object(NamedTuple):
-    """One object: its six values as the document holds them (str, or bytes with raw=True)."""
-
-    type: Any
-    pos_x: Any
-    pos_y: Any
-    orientation: Any
-    player: Any
-    name: Any
+Object = collections.namedtuple("Object", ["type", "pos_x", "pos_y", "orientation", "player", "name"])
+Object.__doc__ = """One object: its six values as the document holds them (str, or bytes with raw=True)."""
+Object.__module__ = "objtable"
 
 
 _objtable._set_object_type(Object)

@@ -33,9 +33,12 @@ import io
 import json
 import os
 import sys
-from typing import IO, Iterator, Sequence
 
 import objtable
+
+TYPE_CHECKING = False
+if TYPE_CHECKING:
+    from typing import IO, Iterator, Sequence
 
 _BATCH = 64  # files read together on the thread pool; bounds what is held at once
 
