@@ -113,6 +113,15 @@ class DocumentError(Error):
         self.objects = objects
         self.offset = offset
 
+    def __reduce__(self) -> tuple[Any, ...]:
+        # A Table does not leave its process: a pickled error (sent back from
+        # another process, say) carries its objects as a list of Objects.
+        return (_document_error, (self.args[0], self.filename, list(self.objects), self.offset))
+
+
+def _document_error(message: str, filename: Any, objects: Any, offset: int) -> DocumentError:
+    return DocumentError(message, filename, objects=objects, offset=offset)
+
 
 def _failure_exception(failure: Any, filename: Any) -> Exception:
     if failure.kind == "open":

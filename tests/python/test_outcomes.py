@@ -236,3 +236,18 @@ def test_error_classes():
     assert issubclass(objtable.ContainerError, objtable.Error)
     assert issubclass(objtable.DocumentError, objtable.Error)
     assert issubclass(objtable.Error, ValueError)
+
+
+def test_errors_survive_pickling(tmp_path):
+    import pickle
+
+    errors = []
+    for data in (container(GOOD, third_version=0), container(DOCUMENT_CASES["an end tag that does not match its element"][0])):
+        try:
+            objtable.loads(data)
+        except objtable.Error as error:
+            errors.append(error)
+    rejected, malformed = (pickle.loads(pickle.dumps(error)) for error in errors)
+    assert type(rejected) is objtable.ContainerError and rejected.args == errors[0].args
+    assert type(malformed) is objtable.DocumentError and str(malformed) == str(errors[1])
+    assert malformed.objects == list(errors[1].objects) and malformed.offset == errors[1].offset
