@@ -6,7 +6,8 @@ from __future__ import annotations
 
 import struct
 import zlib
-from typing import Sequence
+import pathlib
+from typing import Callable, Optional, Sequence
 
 DECLARATION = b'<?xml version="1.0" encoding="utf-8"?>'
 HEADER_LINE = b"Type,PosX,PosY,Orientation,Player,Name"
@@ -95,3 +96,24 @@ def tool_text(rows: Sequence[Sequence[bytes]]) -> bytes:
     """The tool's output for a table of `rows`: the header line, then every
     row after a line feed, values joined by commas, nothing quoted."""
     return HEADER_LINE + b"".join(b"\n" + b",".join(row) for row in rows)
+
+
+def collection(
+    folder: pathlib.Path,
+    count: int,
+    largest: int,
+    broken: Callable[[int, list[tuple[bytes, ...]]], Optional[bytes]],
+    missing: Callable[[int], bool],
+) -> list[pathlib.Path]:
+    """`count` files of 0 to `largest` objects in `folder`; file i holds
+    broken(i, rows) where that gives bytes, else a good container, and is
+    not written where missing(i)."""
+    paths = []
+    for i in range(count):
+        path = folder / f"c{i:04}.qzf"
+        rows = rows_of(i % (largest + 1), seed=i)
+        data = broken(i, rows)
+        if not missing(i):
+            path.write_bytes(container_of(rows) if data is None else data)
+        paths.append(path)
+    return paths

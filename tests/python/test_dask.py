@@ -15,28 +15,24 @@ from dask.distributed import Client, LocalCluster, wait
 
 import objtable
 import objtable.dask
-from containers import container, container_of, document, rows_of
+from containers import collection, container, document
 
 TIMEOUT = 120  # seconds for any one wait on the cluster
 
 
 @pytest.fixture(scope="module")
 def paths(tmp_path_factory) -> list[str]:
-    folder = tmp_path_factory.mktemp("dask")
-    paths = []
-    for i in range(1000):
-        path = folder / f"c{i:04}.qzf"
-        rows = rows_of(i % 13, seed=i)
+
+    def broken(i, rows):
         if i % 97 == 5:
-            data = container(document(rows), format_magic=1)
-        elif i % 89 == 7:
-            data = container(document(rows, tail=b"<Object></Object>"))
-        else:
-            data = container_of(rows)
-        if i % 331 != 100:  # three paths name no file
-            path.write_bytes(data)
-        paths.append(str(path))
-    return paths
+            return container(document(rows), format_magic=1)
+        if i % 89 == 7:
+            return container(document(rows, tail=b"<Object></Object>"))
+        return None
+
+    # Three paths name no file.
+    files = collection(tmp_path_factory.mktemp("dask"), 1000, 12, broken, lambda i: i % 331 == 100)
+    return [str(path) for path in files]
 
 
 @pytest.fixture(scope="module")

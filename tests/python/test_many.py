@@ -10,7 +10,7 @@ import pandas
 import pytest
 
 import objtable
-from containers import container, container_of, document, rows_of
+from containers import collection, container, document
 
 
 def _same(entry, expected) -> bool:
@@ -33,23 +33,15 @@ def _read_each(paths):
 def files(tmp_path_factory) -> list[pathlib.Path]:
     """500 files of 0 to 40 objects, every 10th broken in one of three ways
     (and one is missing)."""
-    folder = tmp_path_factory.mktemp("many")
-    paths = []
-    for i in range(500):
-        path = folder / f"f{i:03}.qzf"
-        rows = rows_of(i % 41, seed=i)
-        if i % 30 == 10:
-            data = container(document(rows))[:-3]
-        elif i % 30 == 20:
-            data = container(document(rows, tail=b"<Object><Type>x</Typo></Object>"))
-        elif i % 30 == 0:
-            data = container(document(rows), first_magic=b"XXX")
-        else:
-            data = container_of(rows)
-        if i != 251:
-            path.write_bytes(data)
-        paths.append(path)
-    return paths
+
+    def broken(i, rows):
+        return {
+            0: container(document(rows), first_magic=b"XXX"),
+            10: container(document(rows))[:-3],
+            20: container(document(rows, tail=b"<Object><Type>x</Typo></Object>")),
+        }.get(i % 30)
+
+    return collection(tmp_path_factory.mktemp("many"), 500, 40, broken, lambda i: i == 251)
 
 
 def test_read_many_on_eight_threads_equals_a_loop(files):
