@@ -10,7 +10,7 @@ import pandas
 import pytest
 
 import objtable
-from containers import collection, container, document
+from containers import collection, container, document, rows_of
 
 
 def _same(entry, expected) -> bool:
@@ -112,3 +112,32 @@ def test_pandas_is_imported_only_when_asked(build_dir):
     out = subprocess.run([sys.executable, "-c", code], stdout=subprocess.PIPE, check=True, text=True, timeout=60)
     assert out.stdout.split() == ["False", "False"]
     assert isinstance(pandas, object)
+
+
+GIL_CHECK = """
+import os, sys, threading, objtable
+fifo, data = sys.argv[1], open(sys.argv[2], "rb").read()
+for read in (lambda: objtable.read(fifo), lambda: objtable.read_many([fifo], workers=1)[0]):
+    got = []
+    reader = threading.Thread(target=lambda: got.append(read()))
+    reader.start()
+    # The reader blocks opening the FIFO until a writer comes: this thread
+    # runs only if the read let go of the GIL.
+    with open(fifo, "wb") as writer:
+        writer.write(data)
+    reader.join()
+    assert len(got[0]) == 3, got
+print("released")
+"""
+
+
+def test_the_gil_is_released_while_reading(tmp_path, write):
+    import os
+    import subprocess
+    import sys
+
+    fifo = tmp_path / "fifo.qzf"
+    os.mkfifo(fifo)
+    source = write("three.qzf", container(document(rows_of(3))))
+    done = subprocess.run([sys.executable, "-c", GIL_CHECK, fifo, source], capture_output=True, text=True, timeout=60)
+    assert (done.returncode, done.stdout) == (0, "released\n"), done.stderr
