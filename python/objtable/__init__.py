@@ -194,9 +194,13 @@ def _to_pandas(self: Table) -> pandas.DataFrame:
     """The table as a pandas DataFrame with the columns Type, PosX, PosY,
     Orientation, Player and Name, every value a string as written (bytes
     with raw=True). Imports pandas."""
+    import numpy
     import pandas
 
-    return pandas.DataFrame(dict(zip(COLUMNS, self._columns())), columns=list(COLUMNS))
+    # Object arrays handed over whole: from lists, pandas would look at
+    # every value to guess a type.
+    columns = {name: numpy.array(column, dtype=object) for name, column in zip(COLUMNS, self._columns())}
+    return pandas.DataFrame(columns, columns=list(COLUMNS), copy=False)
 
 
 def read_frame(paths: Iterable[Path], workers: int | None = None, raw: bool = False) -> pandas.DataFrame:

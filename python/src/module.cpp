@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -91,21 +92,45 @@ class TableView {
     return true;
   }
 
-  // The six columns as lists, each value made once: what a DataFrame is
-  // built from, without a tuple per row in between.
+  // The six columns as lists, without a tuple per row in between: what a
+  // DataFrame is built from. Values repeat a great deal down some columns (a
+  // few types, players, orientations), so such a column hands out one
+  // object per distinct value: a million rows then hold far fewer than six
+  // million strings. A column whose first values hardly repeat (positions,
+  // names) stops looking, as the lookups would cost more than they save.
+  // The views are into the table, which outlives this call.
   py::tuple columns() const {
-    std::vector<py::list> lists;
-    for (int c = 0; c < 6; ++c) lists.emplace_back(count_);
-    for (Py_ssize_t i = 0; i < count_; ++i) {
-      const objtable::Object object = at(i);
-      const std::string_view values[] = {object.type,        object.posX,   object.posY,
-                                         object.orientation, object.player, object.name};
-      for (int c = 0; c < 6; ++c) {
-        PyList_SET_ITEM(lists[c].ptr(), i, valueOf(values[c], raw_).release().ptr());
-      }
-    }
+    constexpr Py_ssize_t Trial = 4096;               // values looked at before deciding
+    constexpr std::size_t MostRemembered = 1 << 12;  // distinct values kept per column
     py::tuple result(6);
-    for (int c = 0; c < 6; ++c) result[c] = std::move(lists[c]);
+    for (int c = 0; c < 6; ++c) {
+      py::list list(count_);
+      std::unordered_map<std::string_view, py::object> seen;
+      bool remembering = true;
+      Py_ssize_t hits = 0;
+      for (Py_ssize_t i = 0; i < count_; ++i) {
+        const objtable::Object object = at(i);
+        const std::string_view values[] = {object.type,        object.posX,   object.posY,
+                                           object.orientation, object.player, object.name};
+        const std::string_view value = values[c];
+        py::object made;
+        if (!remembering) {
+          made = valueOf(value, raw_);
+        } else if (const auto found = seen.find(value); found != seen.end()) {
+          made = found->second;
+          ++hits;
+        } else {
+          made = valueOf(value, raw_);
+          if (seen.size() < MostRemembered) seen.emplace(value, made);
+        }
+        if (i == Trial && hits < Trial / 2) {
+          remembering = false;
+          seen.clear();
+        }
+        PyList_SET_ITEM(list.ptr(), i, made.release().ptr());
+      }
+      result[c] = std::move(list);
+    }
     return result;
   }
 

@@ -10,7 +10,7 @@ import pandas
 import pytest
 
 import objtable
-from containers import collection, container, document, rows_of
+from containers import collection, container, container_of, document, rows_of
 
 
 def _same(entry, expected) -> bool:
@@ -93,6 +93,12 @@ def test_to_pandas_and_read_frame(files):
     assert list(frame.columns) == list(objtable.COLUMNS)
     assert frame.values.tolist() == [list(row) for row in table]
     assert objtable.loads(container(document([]))).to_pandas().shape == (0, 6)
+    # Past the first few thousand rows, where a column of repeating values
+    # shares its strings and one of unique values stops trying.
+    for raw in (False, True):
+        big = objtable.loads(container_of(rows_of(9000)), raw=raw)
+        assert big.to_pandas().values.tolist() == [list(row) for row in big]
+        assert big[::-3].to_pandas().values.tolist() == [list(row) for row in big[::-3]]
 
     good = [path for path in files[1:9]]
     frame = objtable.read_frame(good)
