@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmark programs, generates the containers and compares
-# objtable with the floor, the streaming limit and the peers side by side.
+# objtable with the floor, the streaming limit and the peers side by side, then
+# the Python module against the tool and its peer (bench/python_bench.py).
 #   bash bench/run.sh           full run: 1, 1,000, 100,000 and 1,000,000 objects,
 #                               ROUNDS rounds (default 7), 200 startup runs
 #   bash bench/run.sh --smoke   CI: the 1- and 1,000-object files, one round,
@@ -14,7 +15,8 @@ smoke=""
 bash scripts/install-deps.sh
 
 build=build-bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DOBJTABLE_BENCH=ON >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DOBJTABLE_BENCH=ON \
+  -DOBJTABLE_PYTHON=ON -DPython_EXECUTABLE=/usr/bin/python3 >/dev/null
 cmake --build "$build" -j "$(nproc)"
 data="$build/data"
 mkdir -p "$data"
@@ -23,6 +25,7 @@ if [ -n "$smoke" ]; then
   "$build/bench/make_bench_containers" "$data" 1 1000
   python3 bench/compare.py --bin "$build" --rounds 1 --startup-runs 5 "$data/objects-1.qzf" "$data/objects-1000.qzf"
   "$build/bench/reader_bench" --benchmark_min_time=0.01 >/dev/null
+  /usr/bin/python3 bench/python_bench.py --bin "$build" --smoke >/dev/null
   echo "benchmark smoke run passed"
   exit 0
 fi
@@ -35,3 +38,5 @@ python3 bench/compare.py --bin "$build" --rounds "${ROUNDS:-7}" --markdown \
   "$data/objects-1.qzf" "$data/objects-1000.qzf" "$data/objects-100000.qzf" "$data/objects-1000000.qzf"
 echo
 "$build/bench/reader_bench"
+echo
+/usr/bin/python3 bench/python_bench.py --bin "$build" --rounds "${ROUNDS:-7}"

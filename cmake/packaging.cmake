@@ -63,6 +63,9 @@ else()
   set(CPACK_COMPONENT_DEV_DESCRIPTION
       "C++ library reading the objects of container files\nThe objtable library reads a container file (a 52-byte header and a zlib\nstream holding an XML document), or its bytes in memory, into a table of\nobjects with their type, position, orientation, player and name, and says\nwhy when a file cannot be read. Static library, header, CMake package and\npkg-config file.")
 
-  include(${PROJECT_SOURCE_DIR}/cmake/packaging-python.cmake OPTIONAL)
+  if(OBJTABLE_PYTHON)
+    list(APPEND CPACK_COMPONENTS_ALL python)
+    include(${CMAKE_CURRENT_LIST_DIR}/packaging-python.cmake)
+  endif()
 endif()
 include(CPack)

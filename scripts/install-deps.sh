@@ -15,6 +15,9 @@ packages=(
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev # the Windows cross build
   wine wine64                                   # running the Windows tests
   dpkg-dev lintian file zip unzip pkg-config    # packages, their checks, the installed library
+  pybind11-dev python3-pybind11 python3-dev     # the Python module
+  python3-pytest python3-pandas                 # its tests
+  python3-dask python3-distributed              # its Dask reader
 )
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq

@@ -1,0 +1,173 @@
+"""python3 -m objtable: the tables of container files as CSV or JSON lines.
+
+The companion of the objtable tool, which stays byte-exact and one file at
+a time: this command takes several files, quotes its CSV (RFC 4180, through
+the csv module), reports failures on standard error and says by its status
+whether every file was read.
+
+Output:
+- One FILE: its table, the header line Type,PosX,PosY,Orientation,Player,Name
+  first, each line ended by CR LF as RFC 4180 has it.
+- Several FILEs: one table with a Path column first (the path as given), one
+  header line, the files' rows in the order given; a single CSV any reader
+  takes whole.
+- --json: one JSON object a line (keys Type ... Name, and Path when several
+  files are given), each ended by LF.
+- --output-dir DIR: one file per input, DIR/<input's base name>.csv (or
+  .jsonl), with no Path column; nothing on standard output. A second input
+  with the same base name fails rather than overwrite the first one's file.
+- Values are written as the document holds them: bytes that are not UTF-8
+  come out unchanged (surrogateescape), in CSV and in JSON alike.
+
+A file that cannot be read adds no rows (not even the objects before a
+document's fault) and one line to standard error: "objtable: PATH: reason".
+Exit status: 0 when every file was read, 1 when any failed (or the output
+could not be written), 2 for bad usage.
+"""
+
+from __future__ import annotations
+
+import argparse
+import csv
+import io
+import json
+import os
+import sys
+
+import objtable
+
+TYPE_CHECKING = False
+if TYPE_CHECKING:
+    from typing import IO, Iterator, Sequence
+
+_BATCH = 64  # files read together on the thread pool; bounds what is held at once
+
+
+def _parser() -> argparse.ArgumentParser:
+    parser = argparse.ArgumentParser(
+        prog="python3 -m objtable",
+        description="Write the object tables of container files as CSV (RFC 4180) or JSON lines. "
+        "With several files, one table with a Path column first.",
+        epilog="Exit status: 0 every file was read, 1 a file failed (one line on standard error each), "
+        "2 bad usage.",
+    )
+    parser.add_argument("files", nargs="+", metavar="FILE", help="container files to read")
+    parser.add_argument("--json", action="store_true", help="write JSON lines instead of CSV")
+    parser.add_argument(
+        "--output-dir",
+        metavar="DIR",
+        help="write one file per input into DIR (NAME.csv or NAME.jsonl, after the input's base name)",
+    )
+    parser.add_argument("--workers", type=int, default=None, metavar="N", help="threads reading files (default: CPUs)")
+    parser.add_argument("--version", action="version", version=f"objtable {objtable.__version__}")
+    return parser
+
+
+def _reason(error: Exception) -> str:
+    if isinstance(error, OSError) and error.strerror:
+        return f"could not open file: {error.strerror}"
+    if isinstance(error, objtable.Error):
+        return error.args[0]
+    return str(error)
+
+
+def _text_stream(binary: IO[bytes]) -> io.TextIOWrapper:
+    # newline="": the csv module writes its own CR LF; surrogateescape: bytes
+    # that are not UTF-8 go out as they came in.
+    return io.TextIOWrapper(binary, encoding="utf-8", errors="surrogateescape", newline="", write_through=False)
+
+
+class _Writer:
+    """Rows of one output: CSV or JSON lines, with or without a Path column."""
+
+    def __init__(self, stream: io.TextIOWrapper, as_json: bool, with_path: bool) -> None:
+        self._stream = stream
+        self._json = as_json
+        self._keys = ("Path", *objtable.COLUMNS) if with_path else objtable.COLUMNS
+        if not as_json:
+            self._csv = csv.writer(stream, lineterminator="\r\n")
+            self._csv.writerow(self._keys)
+
+    def write(self, table: objtable.Table, path: str | None) -> None:
+        rows: Iterator[Sequence[str]] = iter(table)
+        if path is not None:
+            rows = ((path, *row) for row in table)
+        if self._json:
+            for row in rows:
+                self._stream.write(json.dumps(dict(zip(self._keys, row)), ensure_ascii=False) + "\n")
+        else:
+            self._csv.writerows(rows)
+
+
+def _tables(paths: list[str], workers: int | None) -> Iterator[tuple[str, objtable.Table | Exception]]:
+    for start in range(0, len(paths), _BATCH):
+        batch = paths[start : start + _BATCH]
+        yield from zip(batch, objtable.read_many(batch, workers=workers))
+
+
+def _fail(path: str, reason: str) -> None:
+    sys.stderr.write(f"objtable: {os.fsdecode(path)}: {reason}\n")
+    sys.stderr.flush()
+
+
+def _to_stdout(args: argparse.Namespace) -> bool:
+    stdout = _text_stream(sys.stdout.buffer)
+    with_path = len(args.files) > 1
+    writer = _Writer(stdout, args.json, with_path)
+    all_read = True
+    for path, table in _tables(args.files, args.workers):
+        if isinstance(table, Exception):
+            stdout.flush()  # the rows so far before the error line, for a reader of both streams
+            _fail(path, _reason(table))
+            all_read = False
+            continue
+        writer.write(table, path if with_path else None)
+    stdout.flush()
+    stdout.detach()
+    return all_read
+
+
+def _to_directory(args: argparse.Namespace) -> bool:
+    os.makedirs(args.output_dir, exist_ok=True)
+    suffix = ".jsonl" if args.json else ".csv"
+    written: set[str] = set()
+    all_read = True
+    for path, table in _tables(args.files, args.workers):
+        name = os.path.basename(os.path.normpath(path)) + suffix
+        if isinstance(table, Exception):
+            _fail(path, _reason(table))
+            all_read = False
+        elif name in written:
+            _fail(path, f"another input already wrote {name}")
+            all_read = False
+        else:
+            target = os.path.join(args.output_dir, name)
+            try:
+                with open(target, "wb") as binary, _text_stream(binary) as stream:
+                    _Writer(stream, args.json, False).write(table, None)
+            except OSError as error:
+                _fail(path, f"could not write {target}: {error.strerror}")
+                all_read = False
+            written.add(name)
+    return all_read
+
+
+def main(argv: list[str] | None = None) -> int:
+    """Run the command; returns its exit status."""
+    args = _parser().parse_args(argv)
+    if args.workers is not None and args.workers < 1:
+        _parser().error("--workers must be at least 1")
+    try:
+        return 0 if (_to_directory(args) if args.output_dir else _to_stdout(args)) else 1
+    except BrokenPipeError:
+        # The reader went away: say nothing more, and keep the interpreter's
+        # own flush at exit from failing again.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        return 1
+    except OSError as error:
+        sys.stderr.write(f"objtable: could not write the output: {error.strerror or error}\n")
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

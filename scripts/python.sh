@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Builds and checks the Python package with Debian's own python3 (not any
+# other python3 that comes first on PATH): the module and the tool in one
+# tree, the pytest suite (which compares the module with that tool), the
+# python3-objtable Debian package (contents listed, lintian without errors
+# or warnings), and the unpacked package imported from a clean environment
+# reading the sample.
+#   bash scripts/python.sh [BUILD_DIR]     (default build-python)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-python}
+python=/usr/bin/python3
+bash scripts/install-deps.sh
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+echo "-- build"
+# Tests are the pytest suite below; the C++ suites run in the other builds.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOBJTABLE_PYTHON=ON -DBUILD_TESTING=OFF \
+  -DPython_EXECUTABLE="$python" -DPYTHON_EXECUTABLE="$python" >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+echo "-- pytest"
+status=0
+OBJTABLE_BUILD="$(pwd)/$build" PYTHONPATH="$(pwd)/$build/python" PYTHONDONTWRITEBYTECODE=1 \
+  timeout 1800 "$python" -m pytest -q -p no:cacheprovider tests/python || status=$?
+if [ "$status" -eq 5 ]; then
+  echo "pytest collected no tests" >&2
+  exit 1
+elif [ "$status" -ne 0 ]; then
+  exit "$status"
+fi
+
+echo "-- Debian package"
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/packages/python3-objtable_*_amd64.deb)
+echo "$deb"
+dpkg-deb --field "$deb"
+dpkg-deb --contents "$deb"
+lintian --fail-on error,warning --tag-display-limit 0 "$deb"
+dpkg-deb -x "$deb" "$scratch/deb"
+sample=$(pwd)/examples/sample.qzf
+(cd "$scratch" && env -i PYTHONPATH="$scratch/deb/usr/lib/python3/dist-packages" PYTHONDONTWRITEBYTECODE=1 \
+  "$python" -c '
+import sys, objtable
+assert objtable.__file__.startswith(sys.argv[2]), objtable.__file__
+table = objtable.read(sys.argv[1])
+assert [row.type for row in table] == ["Lighthouse", "Frigate", "Watchtower", "Market"], list(table)
+print("the unpacked package reads", len(table), "objects from the sample, version", objtable.__version__)
+' "$sample" "$scratch/deb/")
+env -i PYTHONPATH="$scratch/deb/usr/lib/python3/dist-packages" "$python" -m objtable "$sample" >"$scratch/sample.csv"
+"$python" -c '
+import csv, sys
+rows = list(csv.reader(open(sys.argv[1], newline="", encoding="utf-8")))
+expected = [line.split(",") for line in open(sys.argv[2], encoding="utf-8").read().split("\n")]
+assert rows == expected, (rows, expected)
+' "$scratch/sample.csv" examples/sample.csv
+echo "the unpacked package's command gives the sample's table as CSV"

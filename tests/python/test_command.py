@@ -1,0 +1,133 @@
+"""The companion command, python3 -m objtable: a table of invocations with
+the standard output, standard error and status each gives."""
+
+from __future__ import annotations
+
+import csv
+import io
+import os
+import subprocess
+import sys
+
+import pytest
+
+import objtable
+from containers import container, container_of, document, rows_of
+
+PLAIN = [(b"Lighthouse", b"1", b"2", b"0", b"0", b"Old Beacon")]
+AWKWARD = [(b"a,b", b"1", b"2", b"3", b"4", b'two\nlines "q"'), (b"\xff", b"1", b"2", b"3", b"4", b"")]
+HEAD = b"Type,PosX,PosY,Orientation,Player,Name\r\n"
+
+
+@pytest.fixture
+def folder(tmp_path, monkeypatch):
+    (tmp_path / "plain.qzf").write_bytes(container_of(PLAIN))
+    (tmp_path / "awkward.qzf").write_bytes(container_of(AWKWARD))
+    (tmp_path / "rejected.qzf").write_bytes(container(document(PLAIN), third_version=3))
+    (tmp_path / "broken.qzf").write_bytes(container(document(PLAIN, tail=b"<Object><Type>x</Typo></Object>")))
+    (tmp_path / "sub").mkdir()
+    (tmp_path / "sub" / "plain.qzf").write_bytes(container_of(rows_of(2)))
+    monkeypatch.chdir(tmp_path)
+    return tmp_path
+
+
+# The package this test imported, for the command's interpreter too.
+ENV = {**os.environ, "PYTHONPATH": os.path.dirname(os.path.dirname(os.path.abspath(objtable.__file__)))}
+
+
+def run(*args: str) -> tuple[bytes, bytes, int]:
+    done = subprocess.run([sys.executable, "-m", "objtable", *args], capture_output=True, timeout=60, env=ENV)
+    return done.stdout, done.stderr, done.returncode
+
+
+def broken_reason() -> str:
+    try:
+        objtable.read("broken.qzf")
+    except objtable.DocumentError as error:
+        return error.args[0]
+    raise AssertionError("broken.qzf was read")
+
+
+CASES = [
+    (["plain.qzf"], HEAD + b"Lighthouse,1,2,0,0,Old Beacon\r\n", b"", 0),
+    (["awkward.qzf"], HEAD + b'"a,b",1,2,3,4,"two\nlines ""q"""\r\n\xff,1,2,3,4,\r\n', b"", 0),
+    (
+        ["plain.qzf", "sub/plain.qzf"],
+        b"Path," + HEAD + b"plain.qzf,Lighthouse,1,2,0,0,Old Beacon\r\n"
+        b"sub/plain.qzf,Kind0,0.5,-0,0,0,N0\r\nsub/plain.qzf,Kind1,1.5,-0,45,1,N1\r\n",
+        b"",
+        0,
+    ),
+    (
+        ["missing.qzf", "plain.qzf", "rejected.qzf", "broken.qzf"],
+        b"Path," + HEAD + b"plain.qzf,Lighthouse,1,2,0,0,Old Beacon\r\n",
+        b"objtable: missing.qzf: could not open file: No such file or directory\n"
+        b"objtable: rejected.qzf: container rejected: header check failed: third block version\n"
+        b"objtable: broken.qzf: BROKEN\n",
+        1,
+    ),
+    (["sub"], HEAD, b"objtable: sub: could not open file: Is a directory\n", 1),
+    (
+        ["--json", "awkward.qzf"],
+        b'{"Type": "a,b", "PosX": "1", "PosY": "2", "Orientation": "3", "Player": "4", "Name": "two\\nlines \\"q\\""}\n'
+        b'{"Type": "\xff", "PosX": "1", "PosY": "2", "Orientation": "3", "Player": "4", "Name": ""}\n',
+        b"",
+        0,
+    ),
+    (
+        ["--json", "plain.qzf", "rejected.qzf"],
+        b'{"Path": "plain.qzf", "Type": "Lighthouse", "PosX": "1", "PosY": "2", "Orientation": "0", "Player": "0", '
+        b'"Name": "Old Beacon"}\n',
+        b"objtable: rejected.qzf: container rejected: header check failed: third block version\n",
+        1,
+    ),
+    (["--version"], f"objtable {objtable.__version__}\n".encode(), b"", 0),
+]
+
+
+@pytest.mark.parametrize("args, stdout, stderr, status", CASES, ids=[" ".join(case[0]) for case in CASES])
+def test_invocations(folder, args, stdout, stderr, status):
+    assert run(*args) == (stdout, stderr.replace(b"BROKEN", broken_reason().encode()), status)
+
+
+@pytest.mark.parametrize("args", [[], ["--no-such-option", "plain.qzf"], ["--workers", "0", "plain.qzf"], ["--workers", "x", "a"]])
+def test_bad_usage_exits_2_with_usage_on_stderr(folder, args):
+    stdout, stderr, status = run(*args)
+    assert (stdout, status) == (b"", 2)
+    assert stderr.startswith(b"usage: python3 -m objtable")
+
+
+def test_help(folder):
+    stdout, stderr, status = run("--help")
+    assert status == 0 and stderr == b""
+    for word in (b"--json", b"--output-dir", b"--version", b"Path column", b"Exit status"):
+        assert word in stdout
+
+
+def test_csv_reads_back_to_the_values(folder):
+    stdout, _, _ = run("awkward.qzf", "plain.qzf")
+    rows = list(csv.reader(io.StringIO(stdout.decode("utf-8", "surrogateescape"), newline="")))
+    values = [[value.decode("utf-8", "surrogateescape") for value in row] for row in AWKWARD + PLAIN]
+    assert rows[1:] == [[path, *row] for path, row in zip(["awkward.qzf"] * 2 + ["plain.qzf"], values)]
+
+
+def test_output_dir(folder):
+    stdout, stderr, status = run("--output-dir", "out", "plain.qzf", "awkward.qzf", "rejected.qzf", "sub/plain.qzf")
+    assert stdout == b"" and status == 1
+    assert stderr == (
+        b"objtable: rejected.qzf: container rejected: header check failed: third block version\n"
+        b"objtable: sub/plain.qzf: another input already wrote plain.qzf.csv\n"
+    )
+    assert sorted(os.listdir("out")) == ["awkward.qzf.csv", "plain.qzf.csv"]
+    assert (folder / "out" / "plain.qzf.csv").read_bytes() == HEAD + b"Lighthouse,1,2,0,0,Old Beacon\r\n"
+    assert run("--json", "--output-dir", "out", "plain.qzf") == (b"", b"", 0)
+    assert (folder / "out" / "plain.qzf.jsonl").read_bytes().startswith(b'{"Type": "Lighthouse"')
+
+
+def test_a_reader_that_goes_away(folder):
+    many = ["plain.qzf"] * 20000
+    process = subprocess.Popen([sys.executable, "-m", "objtable", *many], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=ENV)
+    process.stdout.read(10)
+    process.stdout.close()
+    _, stderr = process.communicate(timeout=60)
+    assert process.returncode == 1 and b"Traceback" not in stderr
