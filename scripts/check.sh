@@ -3,7 +3,8 @@
 # installs the packages (scripts/install-deps.sh), runs the whole suite in a
 # normal build and again under AddressSanitizer + UndefinedBehaviorSanitizer,
 # the library's threads under ThreadSanitizer, builds the consumer project
-# against the installed library, cross-builds for Windows and runs its tests
+# against the installed library, builds and tests the Python module and
+# its package (scripts/python.sh), cross-builds for Windows and runs its tests
 # under wine, builds and checks the Debian packages and the Windows zip
 # (with the consumer under wine), fuzzes each target for
 # FUZZ_SECONDS (default 120), checks the success path for leaks with
@@ -36,6 +37,9 @@ cmake --build build-tsan -j "$jobs" --target library_test
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/library_test --gtest_filter='Library.Threads*'
 echo "== the installed library, used by a project of its own"
 bash scripts/consumer.sh build-check
+
+echo "== the Python module, its command and its Dask reader, with Debian's python3"
+bash scripts/python.sh build-python
 
 echo "== Windows build, tests under wine"
 bash scripts/windows.sh build-windows build-check
