@@ -36,7 +36,8 @@ std::string objectOf(const std::vector<std::string>& inside, const std::string& 
   std::string xml = "<";
   (xml += tag) += '>';
   for (std::size_t i = 0; i < inside.size(); ++i) {
-    const std::string name = "c" + std::to_string(i);
+    std::string name = "c";
+    name += std::to_string(i);
     ((((xml += '<') += name) += '>') += inside[i]) += "</";
     (xml += name) += '>';
   }
