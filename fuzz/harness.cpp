@@ -164,7 +164,7 @@ int runContainer(std::span<const std::uint8_t> bytes) {
   }
   InputFile handle(testing::streamOf({reinterpret_cast<const char*>(file.data()), file.size()}));
   if (!handle) return -1;
-  return runOnFile(std::move(handle), exportObjectTable, sink(), window);
+  return runOnFile(std::move(handle), scanObjectTable, sink(), window);
 }
 
 int runDocument(std::span<const std::uint8_t> bytes) {

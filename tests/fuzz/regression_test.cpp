@@ -42,6 +42,7 @@ TEST(FuzzHarness, TakesTheToolsPaths) {
     EXPECT_EQ(fuzz::runContainer(asBytes(first + container.substr(0, container.size() - 1))), -1);
     EXPECT_EQ(fuzz::runDocument(asBytes(first + document)), 0);
     EXPECT_EQ(fuzz::runDocument(asBytes(first + document.substr(0, document.size() / 2))), -1);
+    EXPECT_EQ(fuzz::runDifferential(asBytes(first + document)), 0);
   }
   // The inflation comparison passes on a good payload and on a damaged one:
   // it compares verdicts, it does not ask for success.
@@ -55,6 +56,7 @@ TEST(FuzzHarness, TakesTheToolsPaths) {
 TEST(FuzzRegressions, Containers) { replay("container", fuzz::runContainer); }
 TEST(FuzzRegressions, Documents) { replay("document", fuzz::runDocument); }
 TEST(FuzzRegressions, Inflation) { replay("inflation", fuzz::runInflation); }
+TEST(FuzzRegressions, Differential) { replay("differential", fuzz::runDifferential); }
 
 }  // namespace
 }  // namespace objtable
