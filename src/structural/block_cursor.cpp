@@ -3,6 +3,8 @@
 
 namespace objtable::structural {
 
+void fail(DocumentFault fault, std::uint32_t offset) { throw FormatError{fault, offset}; }
+
 // Classifies the block that starts at the cursor. Fewer than 64 bytes left
 // in the window are copied out first, so that no load reaches past the
 // window; their masks lose the bits past those bytes.
@@ -31,7 +33,9 @@ void BlockCursor::classifyAt() noexcept {
 bool BlockCursor::slideKeeping(const char* keepFrom) {
   listener_->beforeSlide();
   const bool more = text_->slide(keepFrom);
-  at_ = text_->windowBegin();
+  begin_ = text_->windowBegin();
+  offset_ = text_->windowOffset();
+  at_ = begin_;
   end_ = text_->windowEnd();
   blockAt_ = at_;
   blockLength_ = 0;
@@ -56,7 +60,7 @@ void BlockCursor::stepAcrossWindows(std::size_t n) {
 
 void BlockCursor::failAtEnd(DocumentFault fault) {
   while (!atEnd()) at_ = end_;
-  throw FormatError{fault, position()};
+  fail(fault, position());
 }
 
 }  // namespace objtable::structural

@@ -21,6 +21,9 @@ namespace objtable::structural {
 // limit as the node reader's, so that both fail on the same byte.
 inline constexpr std::uint32_t TokenLimit = 4096;
 
+// Raises the fault; kept out of line, away from the searches.
+[[noreturn, gnu::cold]] void fail(DocumentFault fault, std::uint32_t offset);
+
 // Told before the window slides, so that views into it can be copied out.
 class SlideListener {
  public:
@@ -58,7 +61,9 @@ class BlockCursor {
       : text_(&text),
         listener_(&listener),
         classify_(classify),
-        at_(text.windowBegin()),
+        begin_(text.windowBegin()),
+        offset_(text.windowOffset()),
+        at_(begin_),
         end_(text.windowEnd()),
         blockAt_(at_) {}
 
@@ -70,7 +75,7 @@ class BlockCursor {
   // Raises `fault` at the end of the text, however far off it is.
   [[noreturn]] void failAtEnd(DocumentFault fault);
   // The text ended where a byte was needed.
-  [[noreturn]] void cutOff() const { throw FormatError{DocumentFault::TextCutOff, position()}; }
+  [[noreturn]] void cutOff() const { fail(DocumentFault::TextCutOff, position()); }
 
   char current() {
     if (at_ == end_ && !refill()) cutOff();
@@ -109,7 +114,7 @@ class BlockCursor {
     if (findInWindow<Stop>()) [[likely]] {
       // Found in the window: most tokens are short and never cross it.
       const std::size_t length = static_cast<std::size_t>(at_ - tokenFrom_);
-      if (length > TokenLimit) throw FormatError{DocumentFault::TokenTooLong, offsetOf(tokenFrom_) + TokenLimit};
+      if (length > TokenLimit) fail(DocumentFault::TokenTooLong, offsetOf(tokenFrom_) + TokenLimit);
       return {tokenFrom_, length};
     }
     return tokenAcrossWindows<Stop>(spill);
@@ -129,7 +134,7 @@ class BlockCursor {
 
  private:
   std::uint32_t offsetOf(const char* p) const noexcept {
-    return static_cast<std::uint32_t>(text_->windowOffset() + static_cast<std::size_t>(p - text_->windowBegin()));
+    return static_cast<std::uint32_t>(offset_ + static_cast<std::size_t>(p - begin_));
   }
 
   // Leaves the cursor on the window's first byte of kind `Stop` at or after
@@ -162,7 +167,7 @@ class BlockCursor {
       gathered += piece;
       // Only the limit's 4097 bytes are looked at: a token that reaches
       // them fails whatever comes after, without another window.
-      if (gathered > TokenLimit) throw FormatError{DocumentFault::TokenTooLong, start + TokenLimit};
+      if (gathered > TokenLimit) fail(DocumentFault::TokenTooLong, start + TokenLimit);
       if (spill) spill->append(tokenFrom_, piece);
       if (at_ != end_) return spill ? std::string_view(*spill) : std::string_view();
       if (!refill()) cutOff();
@@ -178,6 +183,8 @@ class BlockCursor {
   DocumentText* text_;
   SlideListener* listener_;
   ClassifyBlock classify_;
+  const char* begin_;     // the window's first byte
+  std::uint64_t offset_;  // and its offset in the text
   const char* at_;
   const char* end_;
   const char* blockAt_;

@@ -46,9 +46,8 @@ class ObjectScanner final : public SlideListener {
     Field field;
   };
 
-  std::string_view nameOf(const OpenElement& element) const noexcept {
-    return element.inWindow ? std::string_view(element.inWindow, element.size)
-                            : std::string_view(names_).substr(element.keptAt, element.size);
+  const char* nameOf(const OpenElement& element) const noexcept {
+    return element.inWindow ? element.inWindow : names_.data() + element.keptAt;
   }
   void checkDeclaration();
   void locateObjectList();
@@ -195,7 +194,7 @@ void ObjectScanner::readStartTag(Role role, Field field) {
   const std::uint32_t tagAt = cursor_.position();
   cursor_.step();
   const char first = cursor_.current();
-  if (first == '/' || first == '?') throw FormatError{DocumentFault::UnexpectedTag, tagAt};
+  if (first == '/' || first == '?') fail(DocumentFault::UnexpectedTag, tagAt);
   // On the path before the attributes are read: they may slide the window.
   push(cursor_.token<NameEnd>(&nameSpill_), role, field);
   if (cursor_.current() == ' ') readAttributes();
@@ -237,18 +236,18 @@ void ObjectScanner::readChild() {
 // The end tag must spell the open element's name byte for byte; one cut
 // off by the end of the text is accepted as far as it goes.
 void ObjectScanner::readEndTag() {
-  const FormatError mismatch{DocumentFault::EndTagMismatch, cursor_.position()};
+  const std::uint32_t tagAt = cursor_.position();
   cursor_.step(2);
   const std::size_t size = path_.back().size;
   for (std::size_t matched = 0; matched < size;) {
     if (cursor_.left() == 0 && !cursor_.refill()) return;
     const std::size_t n = std::min(cursor_.left(), size - matched);
     // The name is looked up again each time: a slide may have moved it.
-    if (!cursor_.skipIfEqual(nameOf(path_.back()).data() + matched, n)) throw mismatch;
+    if (!cursor_.skipIfEqual(nameOf(path_.back()) + matched, n)) fail(DocumentFault::EndTagMismatch, tagAt);
     matched += n;
   }
   if (cursor_.atEnd()) return;
-  if (cursor_.current() != '>') throw mismatch;
+  if (cursor_.current() != '>') fail(DocumentFault::EndTagMismatch, tagAt);
   cursor_.step();
 }
 
