@@ -57,7 +57,14 @@ bool hasAvx2() noexcept { return __builtin_cpu_supports("avx2"); }
 
 #else
 
-// Without SSE2 (not an x86 build): one byte at a time, the same masks.
+constexpr ClassifyBlock classifySse2 = classifyBytes;
+constexpr ClassifyBlock classifyAvx2 = classifyBytes;
+bool hasAvx2() noexcept { return false; }
+
+#endif
+
+}  // namespace
+
 void classifyBytes(const char* bytes, BlockMasks& masks) noexcept {
   BlockMasks m{};
   for (unsigned i = 0; i < 64; ++i) {
@@ -72,13 +79,6 @@ void classifyBytes(const char* bytes, BlockMasks& masks) noexcept {
   }
   masks = m;
 }
-constexpr ClassifyBlock classifySse2 = classifyBytes;
-constexpr ClassifyBlock classifyAvx2 = classifyBytes;
-bool hasAvx2() noexcept { return false; }
-
-#endif
-
-}  // namespace
 
 bool kernelRuns(Kernel kernel) noexcept { return kernel == Kernel::Sse2 || hasAvx2(); }
 

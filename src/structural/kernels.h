@@ -21,9 +21,13 @@ struct BlockMasks {
 using ClassifyBlock = void (*)(const char* bytes, BlockMasks& masks) noexcept;
 
 enum class Kernel {
-  Sse2,  // the base every x86-64 processor has (a plain loop elsewhere)
+  Sse2,  // the base every x86-64 processor has (classifyBytes elsewhere)
   Avx2,  // 32 bytes a step, where the processor has it
 };
+
+// The byte-by-byte definition of the masks: what a build without SSE2 runs,
+// and what the tests hold the other kernels to.
+void classifyBytes(const char* bytes, BlockMasks& masks) noexcept;
 
 // Whether this processor can run `kernel`.
 bool kernelRuns(Kernel kernel) noexcept;

@@ -159,24 +159,10 @@ TEST(StructuralReader, EveryPrefixAndEveryByteChanged) {
 }
 
 // The kernels on their own: each byte value at each place in a block, among
-// random neighbours, gives the masks a byte-by-byte classification gives.
+// random neighbours, gives the masks the byte-by-byte definition gives.
 TEST(StructuralKernels, ClassifyEveryByteAtEveryPlace) {
   using structural::BlockMasks;
   using structural::Kernel;
-  const auto expected = [](const char* bytes) {
-    BlockMasks m{};
-    for (unsigned i = 0; i < 64; ++i) {
-      const std::uint64_t bit = std::uint64_t{1} << i;
-      const char c = bytes[i];
-      if (c == '<') m.open |= bit;
-      if (c == '>') m.close |= bit;
-      if (c == ' ') m.space |= bit;
-      if (c == '=') m.equals |= bit;
-      if (c == '"') m.quote |= bit;
-      if (c != ' ' && c != '\n' && c != '\t' && c != '\r') m.other |= bit;
-    }
-    return m;
-  };
   std::mt19937 random(7);
   for (const Kernel kernel : {Kernel::Sse2, Kernel::Avx2}) {
     if (!structural::kernelRuns(kernel)) {
@@ -191,7 +177,8 @@ TEST(StructuralKernels, ClassifyEveryByteAtEveryPlace) {
         block[place] = static_cast<char>(value);
         BlockMasks got{};
         classify(block, got);
-        const BlockMasks want = expected(block);
+        BlockMasks want{};
+        structural::classifyBytes(block, want);
         ASSERT_EQ(got.open, want.open) << value << " at " << place;
         ASSERT_EQ(got.close, want.close) << value << " at " << place;
         ASSERT_EQ(got.space, want.space) << value << " at " << place;
