@@ -190,8 +190,8 @@ TEST(StructuralKernels, ClassifyEveryByteAtEveryPlace) {
   }
 }
 
-// The stage the tool and the library run is the structural reader with the
-// best kernel; it gives the sample's table.
+// The stage the tool and the library run uses one of the two kernels, and
+// AVX2 wherever the processor has it.
 TEST(StructuralReader, TheBestKernelIsOneOfThem) {
   const auto best = structural::bestClassifier();
   EXPECT_TRUE(best == structural::classifierOf(structural::Kernel::Sse2) ||
