@@ -46,6 +46,9 @@ def main():
     parser.add_argument("--startup-runs", type=int, default=200)
     parser.add_argument("--no-python", action="store_true")
     parser.add_argument("--markdown", action="store_true")
+    parser.add_argument("--extra", action="append", default=[], metavar="NAME=PROGRAM",
+                        help="another build of objtable to time beside the rest (an earlier reader), checked to "
+                             "write the same table")
     parser.add_argument("files", nargs="+")
     args = parser.parse_args()
 
@@ -60,6 +63,9 @@ def main():
     }
     if args.no_python:
         del programs["python"]
+    for extra in args.extra:
+        name, program = extra.split("=", 1)
+        programs[name] = [program]
 
     rows = []
     tables = {}
@@ -68,6 +74,10 @@ def main():
         theirs = output_of(programs["pugixml"] + [path])
         if ours != theirs:
             sys.exit(f"objtable and the pugixml peer disagree on {path}; not timing")
+        for extra in args.extra:
+            name = extra.split("=", 1)[0]
+            if output_of(programs[name] + [path]) != ours:
+                sys.exit(f"objtable and {name} disagree on {path}; not timing")
         tables[os.path.basename(path)] = len(ours)
         times = {name: [] for name in programs}
         peaks = {name: 0 for name in programs}

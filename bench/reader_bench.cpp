@@ -10,6 +10,7 @@
 #include "container_builder.h"
 #include "export/object_table.h"
 #include "stage/held_output.h"
+#include "structural/object_scan.h"
 #include "xml/readers.h"
 
 namespace {
@@ -63,6 +64,31 @@ void ExportTable(benchmark::State& state) {
   countBytes(state);
 }
 BENCHMARK(ExportTable)->Unit(benchmark::kMillisecond);
+
+// The same stage read by the structural reader, with the kernel the tool
+// picks (0) or with SSE2 (1) and AVX2 (2) on their own.
+void ScanTable(benchmark::State& state) {
+  using objtable::structural::Kernel;
+  const int choice = static_cast<int>(state.range(0));
+  const Kernel kernel = choice == 2 ? Kernel::Avx2 : Kernel::Sse2;
+  if (choice != 0 && !objtable::structural::kernelRuns(kernel)) {
+    state.SkipWithError("the processor lacks this kernel");
+    return;
+  }
+  for (auto _ : state) {
+    objtable::DocumentText windowed(document());
+    objtable::HeldOutput out;
+    objtable::CsvTable rows(out);
+    if (choice == 0) {
+      objtable::scanObjectTable(windowed, rows);
+    } else {
+      objtable::structural::scanObjectTableWith(kernel, windowed, rows);
+    }
+    benchmark::DoNotOptimize(out.size());
+  }
+  countBytes(state);
+}
+BENCHMARK(ScanTable)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // Inflation of the same document: one uncompress into a buffer of its size,
 // and the tool's streaming inflater through its window, every window slid

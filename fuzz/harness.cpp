@@ -16,6 +16,7 @@
 #include "inflation_check.h"
 #include "process_runner.h"
 #include "stage/held_output.h"
+#include "structural/object_scan.h"
 #include "window_sizes.h"
 #include "xml/readers.h"
 
@@ -42,9 +43,96 @@ std::span<const std::uint8_t> rest(std::span<const std::uint8_t> bytes, std::siz
   return bytes.size() > from ? bytes.subspan(from) : std::span<const std::uint8_t>();
 }
 
+// A text in memory that, where it would end, rejects the stream instead.
+class RejectedAtEnd final : public DocumentSource {
+ public:
+  explicit RejectedAtEnd(std::string_view text) : rest_(text) {}
+  std::size_t produce(std::span<char> into) override {
+    if (rest_.empty()) throw StreamRejected{StreamFault::Corrupt};
+    const std::size_t n = std::min(into.size(), rest_.size());
+    std::memcpy(into.data(), rest_.data(), n);
+    rest_.remove_prefix(n);
+    return n;
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+class RecordingSink final : public RowSink {
+ public:
+  explicit RecordingSink(StageRecord& record) : record_(&record) {}
+  void beginTable() override { record_->calls += "table\n"; }
+  void addRow(const Row& row) override {
+    auto& values = record_->rows.emplace_back();
+    record_->calls += "row";
+    for (const std::string_view value : {row.type, row.posX, row.posY, row.orientation, row.player, row.name}) {
+      values.emplace_back(value);
+      ((record_->calls += " [") += value) += ']';
+    }
+    record_->calls += '\n';
+  }
+
+ private:
+  StageRecord* record_;
+};
+
+template <structural::Kernel kernel>
+void scanWith(DocumentText& document, RowSink& rows) {
+  structural::scanObjectTableWith(kernel, document, rows);
+}
+
 }  // namespace
 
 std::size_t windowSizeFrom(std::uint8_t choice) { return testing::WindowSizes[choice % std::size(testing::WindowSizes)]; }
+
+StageRecord recordStage(DocumentStage stage, std::string_view text, std::size_t window, TextEnding ending) {
+  StageRecord record;
+  RecordingSink sink(record);
+  try {
+    DocumentText document = ending == TextEnding::Clean ? DocumentText(text, window)
+                                                        : DocumentText(std::make_unique<RejectedAtEnd>(text), window);
+    stage(document, sink);
+    record.calls += "returned";
+  } catch (const FormatError& error) {
+    record.error = error;
+    record.calls +=
+        "FormatError " + std::to_string(static_cast<int>(error.fault)) + " at " + std::to_string(error.offset);
+  } catch (const StreamRejected&) {
+    record.calls += "stream rejected";
+  } catch (const std::exception& e) {
+    record.calls += std::string("exception ") + e.what();
+  }
+  return record;
+}
+
+std::string readersDisagree(std::string_view text, std::size_t window, TextEnding ending) {
+  const std::string expected = recordStage(exportObjectTable, text, window, ending).calls;
+  std::string differences;
+  constexpr std::pair<structural::Kernel, DocumentStage> kernels[] = {
+      {structural::Kernel::Sse2, scanWith<structural::Kernel::Sse2>},
+      {structural::Kernel::Avx2, scanWith<structural::Kernel::Avx2>}};
+  for (const auto& [kernel, stage] : kernels) {
+    if (!structural::kernelRuns(kernel)) continue;
+    const std::string got = recordStage(stage, text, window, ending).calls;
+    if (got != expected) {
+      differences += (kernel == structural::Kernel::Avx2 ? "AVX2" : "SSE2");
+      differences += " kernel:\n" + got + "\nnode reader:\n" + expected + "\n";
+    }
+  }
+  return differences;
+}
+
+int runDifferential(std::span<const std::uint8_t> bytes) {
+  const std::size_t window = windowSizeFrom(bytes.empty() ? 0 : bytes[0]);
+  const std::span<const std::uint8_t> body = rest(bytes, 1);
+  const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+  for (const TextEnding ending : {TextEnding::Clean, TextEnding::Rejected}) {
+    if (!readersDisagree(text, window, ending).empty()) return 1;
+  }
+  return 0;
+}
+
 
 int runContainer(std::span<const std::uint8_t> bytes) {
   const std::size_t window = windowSizeFrom(bytes.empty() ? 0 : bytes[0]);
@@ -57,7 +145,7 @@ int runContainer(std::span<const std::uint8_t> bytes) {
   }
   InputFile handle(testing::streamOf({reinterpret_cast<const char*>(file.data()), file.size()}));
   if (!handle) return -1;
-  return runOnFile(std::move(handle), exportObjectTable, sink(), window);
+  return runOnFile(std::move(handle), scanObjectTable, sink(), window);
 }
 
 int runDocument(std::span<const std::uint8_t> bytes) {

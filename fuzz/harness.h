@@ -8,7 +8,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "stage/document_stage.h"
+#include "stage/format_error.h"
 #include "text/document_text.h"
 
 namespace objtable::fuzz {
@@ -34,5 +38,31 @@ int runDocument(std::span<const std::uint8_t> bytes);
 // compressed size (the payload's, shorter or longer); the rest is the
 // payload. Returns 0 when the two agree, 1 when they do not.
 int runInflation(std::span<const std::uint8_t> bytes);
+
+// How the text given to a document stage ends: as a text ends, or with the
+// stream rejected where more was asked for, which shows whether two stages
+// ask for the same bytes.
+enum class TextEnding { Clean, Rejected };
+
+// What a document stage did with a text seen through a window of `window`
+// bytes: a line per call to its sink ("table", or "row" and the six values
+// in brackets) and a last line for how it ended ("returned", "FormatError
+// <fault> at <offset>", "stream rejected", "exception"). Compared as text,
+// so that a difference shows where it begins.
+struct StageRecord {
+  std::string calls;
+  std::vector<std::vector<std::string>> rows;
+  std::optional<FormatError> error;
+};
+StageRecord recordStage(DocumentStage stage, std::string_view text, std::size_t window, TextEnding ending);
+
+// Where the structural reader (with every kernel this processor runs) does
+// anything other than the node reader's export on the same text, window and
+// ending: empty when they agree, else both records.
+std::string readersDisagree(std::string_view text, std::size_t window, TextEnding ending);
+
+// The bytes as a document (after a first byte that picks the window) through
+// both readers, with both endings. Returns 0 when they agree, 1 when not.
+int runDifferential(std::span<const std::uint8_t> bytes);
 
 }  // namespace objtable::fuzz

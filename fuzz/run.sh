@@ -16,15 +16,19 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=
   -DBUILD_TESTING=OFF -DOBJTABLE_FUZZ=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
-targets="container document inflation"
+targets="container document inflation differential"
 for target in $targets; do mkdir -p "$build/seeds/$target" "$build/corpus/$target"; done
 mkdir -p "$build/artifacts"
 "$build/fuzz/make_seeds" "$build/seeds/container" "$build/seeds/document" "$build/seeds/inflation"
+# The differential target reads documents as the document target does.
+cp "$build/seeds/document/"* "$build/seeds/differential/"
 # The first byte picks the window (harness.h): the default, and one byte.
 { printf '\007'; cat examples/sample.qzf; } >"$build/seeds/container/sample-default-window"
 { printf '\000'; cat examples/sample.qzf; } >"$build/seeds/container/sample-one-byte-window"
 { printf '\007'; cat examples/sample.xml; } >"$build/seeds/document/sample-default-window"
 { printf '\000'; cat examples/sample.xml; } >"$build/seeds/document/sample-one-byte-window"
+{ printf '\004'; cat examples/sample.xml; } >"$build/seeds/differential/sample-64-byte-window"
+{ printf '\000'; cat examples/sample.xml; } >"$build/seeds/differential/sample-one-byte-window"
 
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

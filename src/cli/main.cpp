@@ -1,6 +1,6 @@
 // objtable: lists the objects of one container file as a comma-separated table.
 #include "cli/driver.h"
-#include "export/object_table.h"
+#include "structural/object_scan.h"
 
 #if defined(_WIN32)
 #include <vector>
@@ -13,8 +13,8 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<const char*> pointers;
   for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
   pointers.push_back(nullptr);
-  return objtable::runDriver(argc, pointers.data(), objtable::exportObjectTable, stdout);
+  return objtable::runDriver(argc, pointers.data(), objtable::scanObjectTable, stdout);
 }
 #else
-int main(int argc, char** argv) { return objtable::runDriver(argc, argv, objtable::exportObjectTable, stdout); }
+int main(int argc, char** argv) { return objtable::runDriver(argc, argv, objtable::scanObjectTable, stdout); }
 #endif

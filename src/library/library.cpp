@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "container/container.h"
-#include "export/object_table.h"
 #include "library/reading.h"
+#include "structural/object_scan.h"
 #include "library/table_storage.h"
 #include "objtable/objtable.h"
 #include "stage/format_error.h"
@@ -38,7 +38,7 @@ Result readDocument(ContainerRead read) {
   auto storage = std::make_unique<Table::Storage>();
   std::optional<FormatError> fault;
   try {
-    exportObjectTable(*read.document, *storage);
+    scanObjectTable(*read.document, *storage);
   } catch (const FormatError& error) {
     fault = error;
   }

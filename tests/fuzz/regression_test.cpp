@@ -51,6 +51,7 @@ TEST(FuzzHarness, TakesTheToolsPaths) {
     EXPECT_EQ(fuzz::runContainer(asBytes(first + container.substr(0, container.size() - 1))), -1);
     EXPECT_EQ(fuzz::runDocument(asBytes(first + document)), 0);
     EXPECT_EQ(fuzz::runDocument(asBytes(first + document.substr(0, document.size() / 2))), -1);
+    EXPECT_EQ(fuzz::runDifferential(asBytes(first + document)), 0);
   }
   // The inflation comparison passes on a good payload and on a damaged one:
   // it compares verdicts, it does not ask for success.
@@ -64,6 +65,7 @@ TEST(FuzzHarness, TakesTheToolsPaths) {
 TEST(FuzzRegressions, Containers) { replay("container", fuzz::runContainer, anExitStatus); }
 TEST(FuzzRegressions, Documents) { replay("document", fuzz::runDocument, anExitStatus); }
 TEST(FuzzRegressions, Inflation) { replay("inflation", fuzz::runInflation, agreed); }
+TEST(FuzzRegressions, Differential) { replay("differential", fuzz::runDifferential, agreed); }
 
 }  // namespace
 }  // namespace objtable

@@ -10,6 +10,6 @@
 
 namespace objtable::testing {
 
-inline constexpr std::size_t WindowSizes[] = {1, 2, 3, 5, 4097, 4098, DocumentText::DefaultWindowSize};
+inline constexpr std::size_t WindowSizes[] = {1, 2, 3, 5, 63, 64, 65, 4097, 4098, DocumentText::DefaultWindowSize};
 
 }  // namespace objtable::testing

@@ -1,0 +1,343 @@
+// The structural reader. It follows the node reader step for step (the
+// same bytes looked at in the same order, the same look-ahead, the same
+// window slides), so that it fails on the same byte with the same fault;
+// but a token is only found, never copied, unless the row needs it, and an
+// element is only its name on a stack.
+#include "structural/object_scan.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "stage/format_error.h"
+#include "structural/block_cursor.h"
+
+namespace objtable {
+namespace structural {
+namespace {
+
+// The row's values, in the row's order.
+enum Field : std::uint8_t { Type, PosX, PosY, Orientation, Player, Name, FieldCount };
+
+// What an open element is to the row: the object, its 2nd child (which
+// holds x and y), an element whose first text run is a value, or nothing.
+enum class Role : std::uint8_t { None, Object, Position, Value };
+
+// A value as its users see it: up to its first NUL byte.
+std::string_view upToNul(std::string_view s) noexcept { return s.substr(0, s.find('\0')); }
+
+bool spilled(std::string_view token, const std::string& spill) noexcept { return token.data() == spill.data(); }
+
+class ObjectScanner final : public SlideListener {
+ public:
+  ObjectScanner(DocumentText& document, ClassifyBlock classify) : cursor_(document, classify, *this) {}
+  ObjectScanner(const ObjectScanner&) = delete;
+  ObjectScanner& operator=(const ObjectScanner&) = delete;
+
+  void run(RowSink& rows);
+  void beforeSlide() override;
+
+ private:
+  struct OpenElement {
+    const char* inWindow;  // the name's bytes in the window, or null once they are in names_
+    std::uint32_t keptAt;  // where in names_
+    std::uint32_t size;
+    Role role;
+    Field field;
+  };
+
+  const char* nameOf(const OpenElement& element) const noexcept {
+    return element.inWindow ? element.inWindow : names_.data() + element.keptAt;
+  }
+  void checkDeclaration();
+  void locateObjectList();
+  bool atEndTag();
+  void readObject();
+  void readChild();
+  void readStartTag(Role role, Field field);
+  void readAttributes();
+  void readEndTag();
+  void readText();
+  void push(std::string_view name, Role role, Field field);
+  void pop() noexcept;
+  void keepNames();
+  Row rowAt(std::uint32_t objectAt) const;
+
+  BlockCursor cursor_;
+  // The open elements from the object down. Names stay in the window until
+  // it slides; then they move to names_, which is a stack like the path:
+  // path_[0, keptNames_) are kept there, in order, the rest in the window.
+  std::vector<OpenElement> path_;
+  std::string names_;
+  std::size_t keptNames_ = 0;
+  std::string nameSpill_;  // a name that crossed a window's end
+  std::string skipped_;    // a declaration token that crossed a window's end
+  // The object at hand: how many children it and its 2nd child have, and
+  // each value found, in the window or (after a slide) in kept_.
+  std::uint32_t objectChildren_ = 0;
+  std::uint32_t positionChildren_ = 0;
+  bool hasValue_[FieldCount] = {};
+  bool valueInWindow_[FieldCount] = {};
+  std::string_view values_[FieldCount];
+  std::string kept_[FieldCount];
+};
+
+// Copies out of the window everything that is still needed after the slide:
+// the open names and the object's values so far. Each is copied at most
+// once, so even a path a million deep costs one copy per name.
+void ObjectScanner::beforeSlide() {
+  keepNames();
+  for (int field = 0; field < FieldCount; ++field) {
+    if (hasValue_[field] && valueInWindow_[field]) {
+      kept_[field].assign(values_[field]);
+      values_[field] = kept_[field];
+      valueInWindow_[field] = false;
+    }
+  }
+}
+
+void ObjectScanner::keepNames() {
+  for (std::size_t i = keptNames_; i < path_.size(); ++i) {
+    OpenElement& element = path_[i];
+    element.keptAt = static_cast<std::uint32_t>(names_.size());
+    names_.append(element.inWindow, element.size);
+    element.inWindow = nullptr;
+  }
+  keptNames_ = path_.size();
+}
+
+void ObjectScanner::push(std::string_view name, Role role, Field field) {
+  if (!spilled(name, nameSpill_)) {
+    path_.push_back({name.data(), 0, static_cast<std::uint32_t>(name.size()), role, field});
+    return;
+  }
+  // A name gathered across windows goes on top of names_, after every name
+  // below it.
+  keepNames();
+  path_.push_back(
+      {nullptr, static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size()), role, field});
+  names_.append(name);
+  keptNames_ = path_.size();
+}
+
+void ObjectScanner::pop() noexcept {
+  if (!path_.back().inWindow) names_.resize(path_.back().keptAt);
+  path_.pop_back();
+  if (keptNames_ > path_.size()) keptNames_ = path_.size();
+}
+
+// The declaration, read as the node reader reads it ("<?xml", then
+// name="value" pairs separated by spaces, up to a '?'), but only the first
+// two pairs are compared, and only once the whole declaration has been read:
+// a fault inside it comes first.
+void ObjectScanner::checkDeclaration() {
+  cursor_.advanceTo<Open>();
+  if (!cursor_.startsWith("<?xml")) throw FormatError{DocumentFault::NoDeclaration, cursor_.position()};
+  cursor_.step(5);
+  constexpr std::string_view Expected[2][2] = {{"version", "1.0"}, {"encoding", "utf-8"}};
+  std::size_t attributes = 0;
+  bool expected = true;
+  while (cursor_.current() != '?') {
+    if (cursor_.current() == ' ') {
+      cursor_.step();
+      continue;
+    }
+    const std::string_view name = cursor_.token<Equals>(&skipped_);
+    if (attributes < 2 && upToNul(name) != Expected[attributes][0]) expected = false;
+    cursor_.step(2);
+    const std::string_view value = cursor_.token<Quote>(&skipped_);
+    if (attributes < 2 && upToNul(value) != Expected[attributes][1]) expected = false;
+    cursor_.step();
+    ++attributes;
+  }
+  cursor_.step();
+  if (!cursor_.atEnd()) cursor_.step();
+  if (attributes != 2 || !expected) throw FormatError{DocumentFault::WrongDeclaration, cursor_.position()};
+}
+
+// The seventh '<' after the declaration; a '<' right after the fourth is
+// not counted.
+void ObjectScanner::locateObjectList() {
+  for (const std::size_t skip : {0, 1, 1, 1, 2, 1, 1}) {
+    try {
+      cursor_.step(skip);
+    } catch (const FormatError& cut) {
+      throw FormatError{DocumentFault::ListNotFound, cut.offset};
+    }
+    cursor_.advanceTo<Open>();
+    if (cursor_.atEnd()) throw FormatError{DocumentFault::ListNotFound, cursor_.position()};
+  }
+}
+
+bool ObjectScanner::atEndTag() {
+  if (!cursor_.holds(2)) cursor_.failAtEnd(DocumentFault::ListCutOff);
+  return cursor_.startsWith("</");
+}
+
+void ObjectScanner::readAttributes() {
+  for (;;) {
+    const char c = cursor_.current();
+    if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+      cursor_.step();
+      if (cursor_.current() == '>') return;
+      continue;
+    }
+    cursor_.token<Equals>(nullptr);
+    cursor_.step(2);  // the '=' and the opening quote, not checked
+    cursor_.token<Quote>(nullptr);
+    cursor_.step();
+    if (cursor_.current() == '>') return;
+  }
+}
+
+void ObjectScanner::readStartTag(Role role, Field field) {
+  const std::uint32_t tagAt = cursor_.position();
+  cursor_.step();
+  const char first = cursor_.current();
+  if (first == '/' || first == '?') fail(DocumentFault::UnexpectedTag, tagAt);
+  // On the path before the attributes are read: they may slide the window.
+  push(cursor_.token<NameEnd>(&nameSpill_), role, field);
+  if (cursor_.current() == ' ') readAttributes();
+  cursor_.step();
+}
+
+// A child of the element on top; its place among its siblings says what it
+// is to the row.
+void ObjectScanner::readChild() {
+  Role role = Role::None;
+  Field field = FieldCount;
+  if (path_.back().role == Role::Object) {
+    switch (objectChildren_++) {
+      case 0:
+        role = Role::Value, field = Type;
+        break;
+      case 1:
+        role = Role::Position;
+        break;
+      case 2:
+        role = Role::Value, field = Orientation;
+        break;
+      case 4:
+        role = Role::Value, field = Player;
+        break;
+      case 6:
+        role = Role::Value, field = Name;
+        break;
+      default:
+        break;
+    }
+  } else if (path_.back().role == Role::Position) {
+    const std::uint32_t index = positionChildren_++;
+    if (index < 2) role = Role::Value, field = index == 0 ? PosX : PosY;
+  }
+  readStartTag(role, field);
+}
+
+// The end tag must spell the open element's name byte for byte; one cut
+// off by the end of the text is accepted as far as it goes.
+void ObjectScanner::readEndTag() {
+  const std::uint32_t tagAt = cursor_.position();
+  cursor_.step(2);
+  const std::size_t size = path_.back().size;
+  for (std::size_t matched = 0; matched < size;) {
+    if (cursor_.left() == 0 && !cursor_.refill()) return;
+    const std::size_t n = std::min(cursor_.left(), size - matched);
+    // The name is looked up again each time: a slide may have moved it.
+    if (!cursor_.skipIfEqual(nameOf(path_.back()) + matched, n)) fail(DocumentFault::EndTagMismatch, tagAt);
+    matched += n;
+  }
+  if (cursor_.atEnd()) return;
+  if (cursor_.current() != '>') fail(DocumentFault::EndTagMismatch, tagAt);
+  cursor_.step();
+}
+
+// A text run: kept when it is the first of an element that holds a value.
+void ObjectScanner::readText() {
+  const OpenElement& element = path_.back();
+  if (element.role != Role::Value || hasValue_[element.field]) {
+    cursor_.token<Open>(nullptr);
+    return;
+  }
+  const Field field = element.field;
+  const std::string_view text = cursor_.token<Open>(&kept_[field]);
+  values_[field] = text;
+  valueInWindow_[field] = !spilled(text, kept_[field]);
+  hasValue_[field] = true;
+}
+
+// One object, from its '<' to just past its end tag or to the end of the
+// text, which closes every open element.
+void ObjectScanner::readObject() {
+  path_.clear();
+  names_.clear();
+  keptNames_ = 0;
+  objectChildren_ = 0;
+  positionChildren_ = 0;
+  for (bool& has : hasValue_) has = false;
+
+  readStartTag(Role::Object, FieldCount);
+  cursor_.skipWhitespace();
+  for (;;) {
+    if (cursor_.atEnd()) {
+      path_.clear();
+      keptNames_ = 0;
+      return;
+    }
+    if (cursor_.current() != '<') {
+      readText();
+    } else if (cursor_.startsWith("</")) {
+      readEndTag();
+      pop();
+      if (path_.empty()) return;
+      cursor_.skipWhitespace();
+    } else {
+      readChild();
+      cursor_.skipWhitespace();
+    }
+  }
+}
+
+// The row, checked in the node reader's order: the object's 2nd and 7th
+// children, then Type, x, y, Orientation and Player, each element before
+// its text.
+Row ObjectScanner::rowAt(std::uint32_t objectAt) const {
+  const auto lacking = [objectAt](DocumentFault fault) { return FormatError{fault, objectAt}; };
+  if (objectChildren_ < 7) throw lacking(DocumentFault::MissingChild);
+  if (!hasValue_[Type]) throw lacking(DocumentFault::MissingText);
+  if (positionChildren_ < 1) throw lacking(DocumentFault::MissingChild);
+  if (!hasValue_[PosX]) throw lacking(DocumentFault::MissingText);
+  if (positionChildren_ < 2) throw lacking(DocumentFault::MissingChild);
+  if (!hasValue_[PosY]) throw lacking(DocumentFault::MissingText);
+  if (!hasValue_[Orientation] || !hasValue_[Player]) throw lacking(DocumentFault::MissingText);
+  return Row{upToNul(values_[Type]),        upToNul(values_[PosX]),   upToNul(values_[PosY]),
+             upToNul(values_[Orientation]), upToNul(values_[Player]), hasValue_[Name] ? upToNul(values_[Name]) : ""};
+}
+
+void ObjectScanner::run(RowSink& rows) {
+  checkDeclaration();
+  locateObjectList();
+  rows.beginTable();
+  if (atEndTag()) return;
+  for (;;) {
+    const std::uint32_t objectAt = cursor_.position();
+    readObject();
+    rows.addRow(rowAt(objectAt));
+    cursor_.advanceTo<Open>();
+    if (cursor_.atEnd()) throw FormatError{DocumentFault::ListCutOff, cursor_.position()};
+    if (atEndTag()) return;
+  }
+}
+
+}  // namespace
+
+void scanObjectTableWith(Kernel kernel, DocumentText& document, RowSink& rows) {
+  ObjectScanner(document, classifierOf(kernel)).run(rows);
+}
+
+}  // namespace structural
+
+void scanObjectTable(DocumentText& document, RowSink& rows) {
+  structural::ObjectScanner(document, structural::bestClassifier()).run(rows);
+}
+
+}  // namespace objtable
