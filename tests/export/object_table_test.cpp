@@ -12,6 +12,7 @@
 
 #include "container_builder.h"
 #include "expected_output.h"
+#include "held_text.h"
 #include "process_runner.h"
 #include "window_sizes.h"
 
@@ -46,15 +47,6 @@ struct Case {
   int status = 0;
 };
 
-std::string textOf(const HeldOutput& held) {
-  std::FILE* file = testing::scratchStream();
-  if (!file) throw std::runtime_error("no scratch file");
-  held.writeTo(file);
-  std::string text = testing::contentsOf(file);
-  std::fclose(file);
-  return text;
-}
-
 void check(const Case& c) {
   SCOPED_TRACE(c.name);
   for (const std::size_t window : testing::WindowSizes) {
@@ -68,7 +60,7 @@ void check(const Case& c) {
     } catch (const FormatError&) {
       status = FormatError::Status;
     }
-    EXPECT_EQ(textOf(out) + (status != 0 ? Message : ""), c.out);
+    EXPECT_EQ(testing::writtenText(out) + (status != 0 ? Message : ""), c.out);
     EXPECT_EQ(status, c.status);
   }
 }

@@ -8,19 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "held_text.h"
 #include "process_runner.h"
 
 namespace objtable {
 namespace {
-
-std::string writtenOut(const HeldOutput& held) {
-  std::FILE* file = testing::scratchStream();
-  if (!file) throw std::runtime_error("no scratch file");
-  held.writeTo(file);
-  std::string text = testing::contentsOf(file);
-  std::fclose(file);
-  return text;
-}
 
 TEST(HeldOutput, AcrossChunkBoundaries) {
   constexpr std::size_t First = HeldOutput::FirstChunkSize;
@@ -48,7 +40,7 @@ TEST(HeldOutput, AcrossChunkBoundaries) {
       }
       held.append(std::string_view());  // an empty piece changes nothing
       EXPECT_EQ(held.size(), expected.size());
-      EXPECT_EQ(writtenOut(held), expected);
+      EXPECT_EQ(testing::writtenText(held), expected);
     }
   }
 }
