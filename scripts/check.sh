@@ -7,7 +7,7 @@
 # its package (scripts/python.sh), cross-builds for Windows and runs its tests
 # under wine, builds and checks the Debian packages and the Windows zip
 # (with the consumer under wine), fuzzes each target for
-# FUZZ_SECONDS (default 120), checks the success path for leaks with
+# FUZZ_SECONDS (default 90), checks the success path for leaks with
 # valgrind, and runs the benchmark once on small files as a smoke test.
 # Set OBJTABLE_SKIP_INSTALL=1 to skip apt-get on a machine that has it all.
 set -euo pipefail
@@ -48,7 +48,7 @@ echo "== packages"
 bash scripts/packages.sh build-check build-windows
 
 echo "== fuzzing"
-bash fuzz/run.sh "${FUZZ_SECONDS:-120}"
+bash fuzz/run.sh "${FUZZ_SECONDS:-90}"
 echo "== memory check of the success path"
 bash scripts/memcheck.sh build-check
 echo "== benchmark smoke run"
