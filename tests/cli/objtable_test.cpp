@@ -9,6 +9,7 @@
 #include "container_builder.h"
 #include "expected_output.h"
 #include "export/object_table.h"
+#include "structural/object_scan.h"
 #include "in_process.h"
 #include "process_runner.h"
 #include "window_sizes.h"
@@ -24,7 +25,8 @@ using testing::TempDir;
 const std::string& Message = testing::Rejection;
 
 // The executable with the tool's own window, then the same case in process
-// through every window size: the same bytes and status each time.
+// through every window size, with the structural reader the tool runs and
+// with the node reader that defines it: the same bytes and status each time.
 void expectEverywhere(const std::vector<std::string>& args, const std::string& out, int status,
                       const std::vector<std::size_t>& windows = {std::begin(testing::WindowSizes),
                                                                  std::end(testing::WindowSizes)}) {
@@ -33,11 +35,14 @@ void expectEverywhere(const std::vector<std::string>& args, const std::string& o
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exitStatus, status);
   EXPECT_EQ(result.signal, 0);
-  for (const std::size_t window : windows) {
-    SCOPED_TRACE("window " + std::to_string(window));
-    const testing::Outcome got = testing::runInProcess(args, exportObjectTable, window);
-    EXPECT_EQ(got.out, out);
-    EXPECT_EQ(got.status & 0xFF, status);
+  for (const DocumentStage stage : {scanObjectTable, exportObjectTable}) {
+    SCOPED_TRACE(stage == scanObjectTable ? "structural reader" : "node reader");
+    for (const std::size_t window : windows) {
+      SCOPED_TRACE("window " + std::to_string(window));
+      const testing::Outcome got = testing::runInProcess(args, stage, window);
+      EXPECT_EQ(got.out, out);
+      EXPECT_EQ(got.status & 0xFF, status);
+    }
   }
 }
 
