@@ -84,7 +84,9 @@ void scanWith(DocumentText& document, RowSink& rows) {
 
 }  // namespace
 
-std::size_t windowSizeFrom(std::uint8_t choice) { return testing::WindowSizes[choice % std::size(testing::WindowSizes)]; }
+std::size_t windowSizeFrom(std::uint8_t choice) {
+  return testing::WindowSizes[choice % std::size(testing::WindowSizes)];
+}
 
 StageRecord recordStage(DocumentStage stage, std::string_view text, std::size_t window, TextEnding ending) {
   StageRecord record;
@@ -132,7 +134,6 @@ int runDifferential(std::span<const std::uint8_t> bytes) {
   }
   return 0;
 }
-
 
 int runContainer(std::span<const std::uint8_t> bytes) {
   const std::size_t window = windowSizeFrom(bytes.empty() ? 0 : bytes[0]);

@@ -24,7 +24,8 @@ using InputFile = std::unique_ptr<std::FILE, FileClose>;
 
 // Everything after the file opened: reads the container from `file` (closing
 // it once read), hands the document to `stage`, whose rows are written as the
-// tool's comma-separated table, and returns the exit status, writing the held table and only the shared rejection message.
+// tool's comma-separated table, and returns the exit status, writing the held table and only the shared rejection
+// message.
 int runOnFile(InputFile file, DocumentStage stage, std::FILE* out,
               std::size_t windowSize = DocumentText::DefaultWindowSize);
 

@@ -118,8 +118,10 @@ class InflatingSource final : public DocumentSource {
 
   StreamFault faultOf(int rc) const {
     switch (rc) {
-      case Z_NEED_DICT: return StreamFault::PresetDictionary;
-      case Z_MEM_ERROR: throw std::bad_alloc();
+      case Z_NEED_DICT:
+        return StreamFault::PresetDictionary;
+      case Z_MEM_ERROR:
+        throw std::bad_alloc();
       case Z_DATA_ERROR:
         return stream_.msg != nullptr && std::strcmp(stream_.msg, "incorrect data check") == 0
                    ? StreamFault::ChecksumFailed
@@ -148,10 +150,9 @@ class InflatingSource final : public DocumentSource {
 
 DocumentText inflatingDocument(std::FILE* file, std::uint32_t compressedSize, std::uint32_t inflatedSize,
                                std::size_t windowSize, std::size_t inputChunkSize) {
-  return DocumentText(
-      std::make_unique<InflatingSource>(std::make_unique<FileInput>(file, compressedSize, inputChunkSize),
-                                        inflatedSize),
-      windowSize);
+  return DocumentText(std::make_unique<InflatingSource>(
+                          std::make_unique<FileInput>(file, compressedSize, inputChunkSize), inflatedSize),
+                      windowSize);
 }
 
 DocumentText inflatingDocument(std::span<const unsigned char> payload, std::uint32_t compressedSize,

@@ -135,7 +135,8 @@ std::string Result::message() const {
   switch (outcome_) {
     case Outcome::Table:
       return "read " + std::to_string(table_.size()) + (table_.size() == 1 ? " object" : " objects");
-    case Outcome::OpenFailed: return "could not open file: " + openError_.message();
+    case Outcome::OpenFailed:
+      return "could not open file: " + openError_.message();
     case Outcome::ContainerRejected:
       switch (rejection_) {
         case Rejection::HeaderCheckFailed:
@@ -143,12 +144,12 @@ std::string Result::message() const {
         case Rejection::StreamFailed:
           return "container rejected: payload did not inflate: " + std::string(describe(streamFault_));
         case Rejection::OutOfMemory:
-        case Rejection::None: break;
+        case Rejection::None:
+          break;
       }
       return "container rejected: out of memory";
     case Outcome::DocumentError:
-      return "document error at byte " + std::to_string(documentOffset_) + ": " +
-             std::string(describe(documentFault_));
+      return "document error at byte " + std::to_string(documentOffset_) + ": " + std::string(describe(documentFault_));
   }
   return "unknown outcome";
 }

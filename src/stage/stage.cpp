@@ -6,16 +6,26 @@ namespace objtable {
 
 std::string_view describe(DocumentFault fault) noexcept {
   switch (fault) {
-    case DocumentFault::NoDeclaration: return "no XML declaration";
-    case DocumentFault::WrongDeclaration: return "the declaration is not version=\"1.0\" encoding=\"utf-8\"";
-    case DocumentFault::ListNotFound: return "the text ended before the object list";
-    case DocumentFault::ListCutOff: return "the text ended inside the object list";
-    case DocumentFault::UnexpectedTag: return "an end tag or \"<?\" where an element should start";
-    case DocumentFault::EndTagMismatch: return "an end tag that does not match its element";
-    case DocumentFault::TokenTooLong: return "a name, value or text longer than 4096 bytes";
-    case DocumentFault::TextCutOff: return "the text ended inside a tag";
-    case DocumentFault::MissingChild: return "an object without the child elements a row needs";
-    case DocumentFault::MissingText: return "an object whose value element has no text";
+    case DocumentFault::NoDeclaration:
+      return "no XML declaration";
+    case DocumentFault::WrongDeclaration:
+      return "the declaration is not version=\"1.0\" encoding=\"utf-8\"";
+    case DocumentFault::ListNotFound:
+      return "the text ended before the object list";
+    case DocumentFault::ListCutOff:
+      return "the text ended inside the object list";
+    case DocumentFault::UnexpectedTag:
+      return "an end tag or \"<?\" where an element should start";
+    case DocumentFault::EndTagMismatch:
+      return "an end tag that does not match its element";
+    case DocumentFault::TokenTooLong:
+      return "a name, value or text longer than 4096 bytes";
+    case DocumentFault::TextCutOff:
+      return "the text ended inside a tag";
+    case DocumentFault::MissingChild:
+      return "an object without the child elements a row needs";
+    case DocumentFault::MissingText:
+      return "an object whose value element has no text";
   }
   return "unknown fault";
 }

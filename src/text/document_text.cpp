@@ -66,12 +66,18 @@ namespace objtable {
 
 std::string_view describe(StreamFault fault) noexcept {
   switch (fault) {
-    case StreamFault::Corrupt: return "corrupt data";
-    case StreamFault::CutShort: return "the stream is cut short";
-    case StreamFault::LargerThanClaimed: return "larger than the header's inflated size";
-    case StreamFault::ChecksumFailed: return "checksum failed";
-    case StreamFault::PresetDictionary: return "the stream needs a preset dictionary";
-    case StreamFault::ReadFailed: return "the file could not be read";
+    case StreamFault::Corrupt:
+      return "corrupt data";
+    case StreamFault::CutShort:
+      return "the stream is cut short";
+    case StreamFault::LargerThanClaimed:
+      return "larger than the header's inflated size";
+    case StreamFault::ChecksumFailed:
+      return "checksum failed";
+    case StreamFault::PresetDictionary:
+      return "the stream needs a preset dictionary";
+    case StreamFault::ReadFailed:
+      return "the file could not be read";
   }
   return "unknown fault";
 }

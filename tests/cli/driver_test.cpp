@@ -90,10 +90,7 @@ TEST(Driver, OutcomesAndMessages) {
 #endif
     {"rejected header", {badHeader}, mustNotRun, {testing::Rejection, -1}},
     {"stage writes and returns", {good}, echoDocument, {rowOf("document"), 0}},
-    {"stage fails after rows",
-     {good},
-     failAfterRows,
-     {testing::HeaderLine + rowOf("row") + testing::Rejection, -1}},
+    {"stage fails after rows", {good}, failAfterRows, {testing::HeaderLine + rowOf("row") + testing::Rejection, -1}},
     {"out of memory is a rejection", {good}, runOutOfMemory, {rowOf("rows") + testing::Rejection, -1}},
     {"what the stage leaves unread is checked", {good}, writeOnly, {rowOf("table"), 0}},
     {"a bad stream shows nothing of the table", {badStream}, writeOnly, {testing::Rejection, -1}},

@@ -86,31 +86,50 @@ std::vector<Case> headerCases() {
   return {
       {"valid", containerOf(Document), Accepted},
       // First block.
-      {"first magic lower case", containerOf(Document, with([](auto& f) { f.firstMagic = "QZf"; })), header(HeaderCheck::FirstMagic)},
-      {"first magic other", containerOf(Document, with([](auto& f) { f.firstMagic = "XZF"; })), header(HeaderCheck::FirstMagic)},
-      {"first version 1", containerOf(Document, with([](auto& f) { f.firstVersion = 1; })), header(HeaderCheck::FirstVersion)},
-      {"first version 3", containerOf(Document, with([](auto& f) { f.firstVersion = 3; })), header(HeaderCheck::FirstVersion)},
+      {"first magic lower case", containerOf(Document, with([](auto& f) { f.firstMagic = "QZf"; })),
+       header(HeaderCheck::FirstMagic)},
+      {"first magic other", containerOf(Document, with([](auto& f) { f.firstMagic = "XZF"; })),
+       header(HeaderCheck::FirstMagic)},
+      {"first version 1", containerOf(Document, with([](auto& f) { f.firstVersion = 1; })),
+       header(HeaderCheck::FirstVersion)},
+      {"first version 3", containerOf(Document, with([](auto& f) { f.firstVersion = 3; })),
+       header(HeaderCheck::FirstVersion)},
       // Second block.
-      {"second magic", containerOf(Document, with([](auto& f) { f.secondMagic = "QZh"; })), header(HeaderCheck::SecondMagic)},
-      {"second version 1", containerOf(Document, with([](auto& f) { f.secondVersion = 1; })), header(HeaderCheck::SecondVersion)},
-      {"second version 3", containerOf(Document, with([](auto& f) { f.secondVersion = 3; })), header(HeaderCheck::SecondVersion)},
-      {"first value 7", containerOf(Document, with([](auto& f) { f.secondValues[0] = 7; })), header(HeaderCheck::SecondBlockFirstValue)},
-      {"first value 8 in high byte", containerOf(Document, with([](auto& f) { f.secondValues[0] = 8u << 24; })), header(HeaderCheck::SecondBlockFirstValue)},
-      {"second value 2", containerOf(Document, with([](auto& f) { f.secondValues[1] = 2; })), header(HeaderCheck::SecondBlockSecondValue)},
-      {"third value 0", containerOf(Document, with([](auto& f) { f.secondValues[2] = 0; })), header(HeaderCheck::SecondBlockThirdValue)},
+      {"second magic", containerOf(Document, with([](auto& f) { f.secondMagic = "QZh"; })),
+       header(HeaderCheck::SecondMagic)},
+      {"second version 1", containerOf(Document, with([](auto& f) { f.secondVersion = 1; })),
+       header(HeaderCheck::SecondVersion)},
+      {"second version 3", containerOf(Document, with([](auto& f) { f.secondVersion = 3; })),
+       header(HeaderCheck::SecondVersion)},
+      {"first value 7", containerOf(Document, with([](auto& f) { f.secondValues[0] = 7; })),
+       header(HeaderCheck::SecondBlockFirstValue)},
+      {"first value 8 in high byte", containerOf(Document, with([](auto& f) { f.secondValues[0] = 8u << 24; })),
+       header(HeaderCheck::SecondBlockFirstValue)},
+      {"second value 2", containerOf(Document, with([](auto& f) { f.secondValues[1] = 2; })),
+       header(HeaderCheck::SecondBlockSecondValue)},
+      {"third value 0", containerOf(Document, with([](auto& f) { f.secondValues[2] = 0; })),
+       header(HeaderCheck::SecondBlockThirdValue)},
       // Third block: only the case of the last letter differs from the first magic.
-      {"third magic upper F", containerOf(Document, with([](auto& f) { f.thirdMagic = "QZF"; })), header(HeaderCheck::ThirdMagic)},
-      {"third version 1", containerOf(Document, with([](auto& f) { f.thirdVersion = 1; })), header(HeaderCheck::ThirdVersion)},
-      {"third version 3", containerOf(Document, with([](auto& f) { f.thirdVersion = 3; })), header(HeaderCheck::ThirdVersion)},
-      {"format magic off by one", containerOf(Document, with([](auto& f) { f.formatMagic = 0x0637F2BC; })), header(HeaderCheck::FormatMagic)},
-      {"format magic byte-swapped", containerOf(Document, with([](auto& f) { f.formatMagic = 0xBDF23706; })), header(HeaderCheck::FormatMagic)},
+      {"third magic upper F", containerOf(Document, with([](auto& f) { f.thirdMagic = "QZF"; })),
+       header(HeaderCheck::ThirdMagic)},
+      {"third version 1", containerOf(Document, with([](auto& f) { f.thirdVersion = 1; })),
+       header(HeaderCheck::ThirdVersion)},
+      {"third version 3", containerOf(Document, with([](auto& f) { f.thirdVersion = 3; })),
+       header(HeaderCheck::ThirdVersion)},
+      {"format magic off by one", containerOf(Document, with([](auto& f) { f.formatMagic = 0x0637F2BC; })),
+       header(HeaderCheck::FormatMagic)},
+      {"format magic byte-swapped", containerOf(Document, with([](auto& f) { f.formatMagic = 0xBDF23706; })),
+       header(HeaderCheck::FormatMagic)},
       // Section length against compressed size + 12.
       {"section length exact", withPayload(Payload, [](auto& f) { f.sectionLength = PayloadSize + 12; }), Accepted},
       {"section length larger", withPayload(Payload, [](auto& f) { f.sectionLength = PayloadSize + 1000; }), Accepted},
       {"section length maximal", withPayload(Payload, [](auto& f) { f.sectionLength = 0xFFFFFFFF; }), Accepted},
-      {"section length one short", withPayload(Payload, [](auto& f) { f.sectionLength = PayloadSize + 11; }), header(HeaderCheck::SectionLength)},
-      {"section length 5", withPayload(Payload, [](auto& f) { f.sectionLength = 5; }), header(HeaderCheck::SectionLength)},
-      {"section length 0", withPayload(Payload, [](auto& f) { f.sectionLength = 0; }), header(HeaderCheck::SectionLength)},
+      {"section length one short", withPayload(Payload, [](auto& f) { f.sectionLength = PayloadSize + 11; }),
+       header(HeaderCheck::SectionLength)},
+      {"section length 5", withPayload(Payload, [](auto& f) { f.sectionLength = 5; }),
+       header(HeaderCheck::SectionLength)},
+      {"section length 0", withPayload(Payload, [](auto& f) { f.sectionLength = 0; }),
+       header(HeaderCheck::SectionLength)},
       // Below 12 the length cannot cover the sizes: a check that subtracted
       // 12 from it would wrap around and pass this sound stream.
       {"section length 11 does not wrap", withPayload(Payload, [](auto& f) { f.sectionLength = 11; }),
@@ -133,9 +152,12 @@ std::vector<Case> headerCases() {
        Accepted},
       // Inflated size as capacity.
       {"inflated size exact", withPayload(Payload, [](auto& f) { f.inflatedSize = DocumentSize; }), Accepted},
-      {"inflated size one short", withPayload(Payload, [](auto& f) { f.inflatedSize = DocumentSize - 1; }), inflation(StreamFault::LargerThanClaimed)},
-      {"inflated size 0", withPayload(Payload, [](auto& f) { f.inflatedSize = 0; }), inflation(StreamFault::LargerThanClaimed)},
-      {"inflated size 1", withPayload(Payload, [](auto& f) { f.inflatedSize = 1; }), inflation(StreamFault::LargerThanClaimed)},
+      {"inflated size one short", withPayload(Payload, [](auto& f) { f.inflatedSize = DocumentSize - 1; }),
+       inflation(StreamFault::LargerThanClaimed)},
+      {"inflated size 0", withPayload(Payload, [](auto& f) { f.inflatedSize = 0; }),
+       inflation(StreamFault::LargerThanClaimed)},
+      {"inflated size 1", withPayload(Payload, [](auto& f) { f.inflatedSize = 1; }),
+       inflation(StreamFault::LargerThanClaimed)},
       {"inflated size larger", withPayload(Payload, [](auto& f) { f.inflatedSize = DocumentSize + 1000; }), Accepted},
       {"inflated size 4 GiB", withPayload(Payload, [](auto& f) { f.inflatedSize = 0xFFFFFFFF; }), Accepted},
       // The payload and what follows it.
@@ -170,7 +192,8 @@ std::vector<Case> headerCases() {
        header(HeaderCheck::SectionLength)},
       {"compressed size short of the stream", withPayload(Payload, [](auto& f) { f.compressedSize = PayloadSize - 1; }),
        inflation(StreamFault::CutShort)},
-      {"compressed size 0", withPayload(Payload, [](auto& f) { f.compressedSize = 0; }), inflation(StreamFault::CutShort)},
+      {"compressed size 0", withPayload(Payload, [](auto& f) { f.compressedSize = 0; }),
+       inflation(StreamFault::CutShort)},
       {"checksum wrong", withPayload(Payload.substr(0, Payload.size() - 1) + static_cast<char>(Payload.back() ^ 1)),
        inflation(StreamFault::ChecksumFailed)},
       {"empty document", containerOf(""), Accepted},
@@ -251,9 +274,12 @@ INSTANTIATE_TEST_SUITE_P(Handles, ContainerReader,
                          ::testing::Values(Handle::RegularFile, Handle::MemoryStream, Handle::Bytes),
                          [](const auto& info) {
                            switch (info.param) {
-                             case Handle::RegularFile: return "RegularFile";
-                             case Handle::MemoryStream: return "MemoryStream";
-                             case Handle::Bytes: break;
+                             case Handle::RegularFile:
+                               return "RegularFile";
+                             case Handle::MemoryStream:
+                               return "MemoryStream";
+                             case Handle::Bytes:
+                               break;
                            }
                            return "Bytes";
                          });

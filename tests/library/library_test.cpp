@@ -244,10 +244,10 @@ TEST(Library, AgreesWithTheTool) {
     if (result.outcome() == Outcome::ContainerRejected || result.outcome() == Outcome::OpenFailed) {
       return testing::Rejection;
     }
-    const bool listFound = result.outcome() == Outcome::Table ||
-                           (result.documentFault() != DocumentFault::NoDeclaration &&
-                            result.documentFault() != DocumentFault::WrongDeclaration &&
-                            result.documentFault() != DocumentFault::ListNotFound);
+    const bool listFound =
+        result.outcome() == Outcome::Table || (result.documentFault() != DocumentFault::NoDeclaration &&
+                                               result.documentFault() != DocumentFault::WrongDeclaration &&
+                                               result.documentFault() != DocumentFault::ListNotFound);
     std::string text = listFound ? testing::HeaderLine : "";
     for (const Object& o : result.table()) {
       text += '\n';
@@ -330,8 +330,8 @@ TEST(Library, ThreadsReadIndependently) {
   for (int i = 0; i < 200; ++i) {
     std::vector<ObjectValues> objects(static_cast<std::size_t>(i % 17), Tower);
     for (std::size_t k = 0; k < objects.size(); ++k) objects[k].name = std::to_string(i * 100 + k);
-    const std::string bytes = i % 5 == 4 ? cases[static_cast<std::size_t>(i) % cases.size()].container
-                                         : containerOf(documentOf(objects));
+    const std::string bytes =
+        i % 5 == 4 ? cases[static_cast<std::size_t>(i) % cases.size()].container : containerOf(documentOf(objects));
     paths.push_back(dir.write(std::to_string(i) + ".qzf", bytes));
   }
   paths.push_back(dir.path() / "missing.qzf");

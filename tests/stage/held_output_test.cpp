@@ -19,8 +19,8 @@ TEST(HeldOutput, AcrossChunkBoundaries) {
   constexpr std::size_t Later = HeldOutput::ChunkSize;
   // Totals that end exactly at, just before and just after the first, the
   // second and into the third chunk's end.
-  const std::size_t totals[] = {0, 1, First - 1, First, First + 1, First + Later, First + Later + 1,
-                                First + 2 * Later + 12345};
+  const std::size_t totals[] = {
+      0, 1, First - 1, First, First + 1, First + Later, First + Later + 1, First + 2 * Later + 12345};
   const std::size_t pieceSizes[] = {1, 7, 4096, First + 3};
   for (const std::size_t total : totals) {
     for (const std::size_t piece : pieceSizes) {
