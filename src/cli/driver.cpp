@@ -9,7 +9,6 @@
 #include "stage/held_output.h"
 
 #include <exception>
-#include <optional>
 #include <string>
 
 namespace objtable {
@@ -52,21 +51,13 @@ int runOnFile(InputFile file, DocumentStage stage, std::FILE* out, std::size_t w
     if (!document) return reject(out);
     HeldOutput table;
     CsvTable rows(table);
-    std::optional<int> thrown;
-    try {
-      stage(*document, rows);
-    } catch (const FormatError&) {
-      thrown = FormatError::Status;
-    } catch (const std::exception&) {
-      thrown = Failure;  // memory ran out in the stage: the rows so far, then the message
-    }
-    // Whatever the stage left unread must inflate and pass as well before
-    // anything is shown; a stream that fails anywhere rejects the container.
-    document->drain();
+    // Memory running out in the stage ends like a malformed document: the
+    // rows so far, then the message.
+    const StageEnd end = runWholeDocument(stage, *document, rows);
     file.reset();
     table.writeTo(out);
-    if (thrown) std::fputs(Rejection, out);
-    return finish(out, thrown.value_or(0));
+    if (!end.ok()) std::fputs(Rejection, out);
+    return finish(out, end.ok() ? 0 : Failure);
   } catch (const StreamRejected&) {
     return reject(out);
   } catch (const std::exception&) {

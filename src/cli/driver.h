@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "container/container.h"
 #include "stage/document_stage.h"
 #include "text/document_text.h"
 
@@ -16,11 +17,6 @@ namespace objtable {
 // produced; nothing goes anywhere else. `windowSize` is the document's window.
 int runDriver(int argc, const char* const* argv, DocumentStage stage, std::FILE* out,
               std::size_t windowSize = DocumentText::DefaultWindowSize);
-
-struct FileClose {
-  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
-};
-using InputFile = std::unique_ptr<std::FILE, FileClose>;
 
 // Everything after the file opened: reads the container from `file` (closing
 // it once read), hands the document to `stage`, whose rows are written as the

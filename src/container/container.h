@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -13,6 +14,12 @@
 #include "text/document_text.h"
 
 namespace objtable {
+
+// An open container file, closed when dropped.
+struct FileClose {
+  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+using InputFile = std::unique_ptr<std::FILE, FileClose>;
 
 // What reading a container's header gave: the document, or why there is
 // none.

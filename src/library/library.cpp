@@ -4,15 +4,13 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
-#include <new>
-#include <optional>
 
 #include "container/container.h"
 #include "library/reading.h"
-#include "structural/object_scan.h"
 #include "library/table_storage.h"
 #include "objtable/objtable.h"
-#include "stage/format_error.h"
+#include "stage/document_stage.h"
+#include "structural/object_scan.h"
 
 namespace objtable {
 namespace {
@@ -21,11 +19,6 @@ namespace {
 #define OBJTABLE_STRINGIFY(x) OBJTABLE_STRINGIFY2(x)
 constexpr const char* VersionText = OBJTABLE_STRINGIFY(OBJTABLE_VERSION_MAJOR) "." OBJTABLE_STRINGIFY(
     OBJTABLE_VERSION_MINOR) "." OBJTABLE_STRINGIFY(OBJTABLE_VERSION_PATCH);
-
-struct FileClose {
-  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileClose>;
 
 // The document stage over a container whose header has been read, into a
 // table; nothing is handed out before the rest of the stream has inflated
@@ -36,15 +29,12 @@ Result readDocument(ContainerRead read) {
     return Result::ofRejection(Rejection::HeaderCheckFailed, read.failed);
   }
   auto storage = std::make_unique<Table::Storage>();
-  std::optional<FormatError> fault;
-  try {
-    scanObjectTable(*read.document, *storage);
-  } catch (const FormatError& error) {
-    fault = error;
-  }
-  read.document->drain();
+  const StageEnd end = runWholeDocument(scanObjectTable, *read.document, *storage);
+  if (end.outOfMemory) return Result::ofRejection(Rejection::OutOfMemory);
   Table table(std::move(storage));
-  if (fault) return Result::ofDocumentError(std::move(table), fault->fault, fault->offset);
+  if (end.formatError) {
+    return Result::ofDocumentError(std::move(table), end.formatError->fault, end.formatError->offset);
+  }
   return Result::ofTable(std::move(table));
 }
 
@@ -76,7 +66,7 @@ namespace detail {
 Result readFile(const std::filesystem::path& path, std::size_t windowSize) {
   return guarded([&] {
     errno = 0;
-    const File file(openForReading(path));
+    const InputFile file(openForReading(path));
     if (!file) return Result::ofOpenFailure(std::error_code(errno != 0 ? errno : ENOENT, std::generic_category()));
     return readDocument(readContainer(file.get(), windowSize));
   });

@@ -1,6 +1,11 @@
-// The held output's chunks, and the faults' descriptions.
+// Running the stage over the whole document, the held output's chunks, and
+// the faults' descriptions.
+#include <exception>
+
+#include "stage/document_stage.h"
 #include "stage/format_error.h"
 #include "stage/held_output.h"
+#include "text/document_text.h"
 
 namespace objtable {
 
@@ -28,6 +33,19 @@ std::string_view describe(DocumentFault fault) noexcept {
       return "an object whose value element has no text";
   }
   return "unknown fault";
+}
+
+StageEnd runWholeDocument(DocumentStage stage, DocumentText& document, RowSink& rows) {
+  StageEnd end;
+  try {
+    stage(document, rows);
+  } catch (const FormatError& error) {
+    end.formatError = error;
+  } catch (const std::exception&) {
+    end.outOfMemory = true;
+  }
+  document.drain();
+  return end;
 }
 
 std::size_t HeldOutput::size() const noexcept {
