@@ -43,22 +43,6 @@ std::span<const std::uint8_t> rest(std::span<const std::uint8_t> bytes, std::siz
   return bytes.size() > from ? bytes.subspan(from) : std::span<const std::uint8_t>();
 }
 
-// A text in memory that, where it would end, rejects the stream instead.
-class RejectedAtEnd final : public DocumentSource {
- public:
-  explicit RejectedAtEnd(std::string_view text) : rest_(text) {}
-  std::size_t produce(std::span<char> into) override {
-    if (rest_.empty()) throw StreamRejected{StreamFault::Corrupt};
-    const std::size_t n = std::min(into.size(), rest_.size());
-    std::memcpy(into.data(), rest_.data(), n);
-    rest_.remove_prefix(n);
-    return n;
-  }
-
- private:
-  std::string_view rest_;
-};
-
 class RecordingSink final : public RowSink {
  public:
   explicit RecordingSink(StageRecord& record) : record_(&record) {}
@@ -88,35 +72,32 @@ std::size_t windowSizeFrom(std::uint8_t choice) {
   return testing::WindowSizes[choice % std::size(testing::WindowSizes)];
 }
 
-StageRecord recordStage(DocumentStage stage, std::string_view text, std::size_t window, TextEnding ending) {
+StageRecord recordStage(DocumentStage stage, std::string_view text, std::size_t window) {
   StageRecord record;
   RecordingSink sink(record);
   try {
-    DocumentText document = ending == TextEnding::Clean ? DocumentText(text, window)
-                                                        : DocumentText(std::make_unique<RejectedAtEnd>(text), window);
+    DocumentText document(text, window);
     stage(document, sink);
     record.calls += "returned";
   } catch (const FormatError& error) {
     record.error = error;
     record.calls +=
         "FormatError " + std::to_string(static_cast<int>(error.fault)) + " at " + std::to_string(error.offset);
-  } catch (const StreamRejected&) {
-    record.calls += "stream rejected";
   } catch (const std::exception& e) {
     record.calls += std::string("exception ") + e.what();
   }
   return record;
 }
 
-std::string readersDisagree(std::string_view text, std::size_t window, TextEnding ending) {
-  const std::string expected = recordStage(exportObjectTable, text, window, ending).calls;
+std::string readersDisagree(std::string_view text, std::size_t window) {
+  const std::string expected = recordStage(exportObjectTable, text, window).calls;
   std::string differences;
   constexpr std::pair<structural::Kernel, DocumentStage> kernels[] = {
       {structural::Kernel::Sse2, scanWith<structural::Kernel::Sse2>},
       {structural::Kernel::Avx2, scanWith<structural::Kernel::Avx2>}};
   for (const auto& [kernel, stage] : kernels) {
     if (!structural::kernelRuns(kernel)) continue;
-    const std::string got = recordStage(stage, text, window, ending).calls;
+    const std::string got = recordStage(stage, text, window).calls;
     if (got != expected) {
       differences += (kernel == structural::Kernel::Avx2 ? "AVX2" : "SSE2");
       differences += " kernel:\n" + got + "\nnode reader:\n" + expected + "\n";
@@ -129,10 +110,7 @@ int runDifferential(std::span<const std::uint8_t> bytes) {
   const std::size_t window = windowSizeFrom(bytes.empty() ? 0 : bytes[0]);
   const std::span<const std::uint8_t> body = rest(bytes, 1);
   const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
-  for (const TextEnding ending : {TextEnding::Clean, TextEnding::Rejected}) {
-    if (!readersDisagree(text, window, ending).empty()) return 1;
-  }
-  return 0;
+  return readersDisagree(text, window).empty() ? 0 : 1;
 }
 
 int runContainer(std::span<const std::uint8_t> bytes) {

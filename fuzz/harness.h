@@ -39,30 +39,27 @@ int runDocument(std::span<const std::uint8_t> bytes);
 // payload. Returns 0 when the two agree, 1 when they do not.
 int runInflation(std::span<const std::uint8_t> bytes);
 
-// How the text given to a document stage ends: as a text ends, or with the
-// stream rejected where more was asked for, which shows whether two stages
-// ask for the same bytes.
-enum class TextEnding { Clean, Rejected };
-
 // What a document stage did with a text seen through a window of `window`
 // bytes: a line per call to its sink ("table", or "row" and the six values
 // in brackets) and a last line for how it ended ("returned", "FormatError
-// <fault> at <offset>", "stream rejected", "exception"). Compared as text,
-// so that a difference shows where it begins.
+// <fault> at <offset>", "exception"). Compared as text, so that a
+// difference shows where it begins. Only what a caller can see is
+// recorded: how much of the text a stage asked for is not, since the stage
+// always drains the stream before anything is shown.
 struct StageRecord {
   std::string calls;
   std::vector<std::vector<std::string>> rows;
   std::optional<FormatError> error;
 };
-StageRecord recordStage(DocumentStage stage, std::string_view text, std::size_t window, TextEnding ending);
+StageRecord recordStage(DocumentStage stage, std::string_view text, std::size_t window);
 
 // Where the structural reader (with every kernel this processor runs) does
-// anything other than the node reader's export on the same text, window and
-// ending: empty when they agree, else both records.
-std::string readersDisagree(std::string_view text, std::size_t window, TextEnding ending);
+// anything other than the node reader's export on the same text and window:
+// empty when they agree, else both records.
+std::string readersDisagree(std::string_view text, std::size_t window);
 
 // The bytes as a document (after a first byte that picks the window) through
-// both readers, with both endings. Returns 0 when they agree, 1 when not.
+// both readers. Returns 0 when they agree, 1 when not.
 int runDifferential(std::span<const std::uint8_t> bytes);
 
 }  // namespace objtable::fuzz

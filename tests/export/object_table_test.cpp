@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -40,11 +42,37 @@ std::string object(const std::string& type, const std::string& x, const std::str
 const std::string Plain = object("Tower", "1.5", "2", "90", "1", "Gate");
 const std::string PlainRow = "\nTower,1.5,2,90,1,Gate";
 
+// Where a fault is expected: found in the case's document, so that the
+// table says which byte it is rather than a number.
+using Locate = std::function<std::uint64_t(const std::string&)>;
+Locate at(const std::string& needle, std::uint64_t plus = 0) {
+  return [needle, plus](const std::string& document) {
+    const std::size_t found = document.find(needle);
+    if (found == std::string::npos) throw std::logic_error("no " + needle + " in the case's document");
+    return found + plus;
+  };
+}
+Locate lastAt(const std::string& needle) {
+  return [needle](const std::string& document) { return document.rfind(needle); };
+}
+Locate atOffset(std::uint64_t offset) {
+  return [offset](const std::string&) { return offset; };
+}
+// The text's length: where a text that ended too soon fails.
+const Locate TheEnd = [](const std::string& document) { return document.size(); };
+// Just past the declaration's "?>".
+const Locate PastDeclaration = at("?>", 2);
+
+struct Expected {
+  DocumentFault fault;
+  Locate offset;
+};
+
 struct Case {
   const char* name;
   std::string document;
   std::string out;
-  int status = 0;
+  std::optional<Expected> fails = std::nullopt;  // none: the table is whole
 };
 
 void check(const Case& c) {
@@ -54,14 +82,18 @@ void check(const Case& c) {
     DocumentText document(c.document, window);
     HeldOutput out;
     CsvTable rows(out);
-    int status = 0;
+    std::optional<FormatError> error;
     try {
       exportObjectTable(document, rows);
-    } catch (const FormatError&) {
-      status = FormatError::Status;
+    } catch (const FormatError& raised) {
+      error = raised;
     }
-    EXPECT_EQ(testing::writtenText(out) + (status != 0 ? Message : ""), c.out);
-    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(testing::writtenText(out) + (error ? Message : ""), c.out);
+    ASSERT_EQ(error.has_value(), c.fails.has_value());
+    if (error) {
+      EXPECT_EQ(describe(error->fault), describe(c.fails->fault));
+      EXPECT_EQ(error->offset, c.fails->offset(c.document));
+    }
   }
 }
 
@@ -107,7 +139,8 @@ TEST(ObjectTable, Rows) {
       {"a < right after the 4th is not counted", Declaration + "<a><b><c><<d><e><f>" + Plain + "</f>",
        Header + PlainRow},
       {"the declaration ends wherever its ? does",
-       "<?xml version=\"1.0\" encoding=\"utf-8\"?\?<a><b><c></c><d><e>" + Plain, Header + PlainRow + Message, -1},
+       "<?xml version=\"1.0\" encoding=\"utf-8\"?\?<a><b><c></c><d><e>" + Plain, Header + PlainRow + Message,
+       Expected{DocumentFault::ListCutOff, TheEnd}},
   };
   for (const Case& c : cases) check(c);
 }
@@ -126,25 +159,36 @@ TEST(ObjectTable, ElementNamesDoNotMatter) {
 TEST(ObjectTable, RejectedDeclarations) {
   const std::string rest = Preamble + Plain + Ending;
   const Case cases[] = {
-      {"encoding in upper case", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + rest, Message, -1},
-      {"attributes swapped", "<?xml encoding=\"utf-8\" version=\"1.0\"?>" + rest, Message, -1},
-      {"standalone as a third", "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>" + rest, Message, -1},
-      {"single quotes", "<?xml version='1.0' encoding='utf-8'?>" + rest, Message, -1},
-      {"version only", "<?xml version=\"1.0\"?>" + rest, Message, -1},
-      {"other version", "<?xml version=\"1.1\" encoding=\"utf-8\"?>" + rest, Message, -1},
-      {"value with a trailing space", "<?xml version=\"1.0 \" encoding=\"utf-8\"?>" + rest, Message, -1},
-      {"no declaration", rest, Message, -1},
-      {"upper-case XML", "<?XML version=\"1.0\" encoding=\"utf-8\"?>" + rest, Message, -1},
-      {"no tag at all", "just text", Message, -1},
-      {"empty document", "", Message, -1},
-      {"line break before encoding", "<?xml version=\"1.0\"\nencoding=\"utf-8\"?>" + rest, Message, -1},
+      {"encoding in upper case", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + rest, Message,
+       Expected{DocumentFault::WrongDeclaration, PastDeclaration}},
+      {"attributes swapped", "<?xml encoding=\"utf-8\" version=\"1.0\"?>" + rest, Message,
+       Expected{DocumentFault::WrongDeclaration, PastDeclaration}},
+      {"standalone as a third", "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>" + rest, Message,
+       Expected{DocumentFault::WrongDeclaration, PastDeclaration}},
+      // Only '"' ends a value: this one runs on through the document.
+      {"single quotes", "<?xml version='1.0' encoding='utf-8'?>" + rest, Message,
+       Expected{DocumentFault::TextCutOff, TheEnd}},
+      {"version only", "<?xml version=\"1.0\"?>" + rest, Message,
+       Expected{DocumentFault::WrongDeclaration, PastDeclaration}},
+      {"other version", "<?xml version=\"1.1\" encoding=\"utf-8\"?>" + rest, Message,
+       Expected{DocumentFault::WrongDeclaration, PastDeclaration}},
+      {"value with a trailing space", "<?xml version=\"1.0 \" encoding=\"utf-8\"?>" + rest, Message,
+       Expected{DocumentFault::WrongDeclaration, PastDeclaration}},
+      {"no declaration", rest, Message, Expected{DocumentFault::NoDeclaration, at("<")}},
+      {"upper-case XML", "<?XML version=\"1.0\" encoding=\"utf-8\"?>" + rest, Message,
+       Expected{DocumentFault::NoDeclaration, atOffset(0)}},
+      {"no tag at all", "just text", Message, Expected{DocumentFault::NoDeclaration, TheEnd}},
+      {"empty document", "", Message, Expected{DocumentFault::NoDeclaration, atOffset(0)}},
+      {"line break before encoding", "<?xml version=\"1.0\"\nencoding=\"utf-8\"?>" + rest, Message,
+       Expected{DocumentFault::WrongDeclaration, PastDeclaration}},
       {"two spaces are still accepted", "<?xml  version=\"1.0\"  encoding=\"utf-8\" ?>" + rest, Header + PlainRow},
       {"text before the declaration is skipped", "\xEF\xBB\xBF\n" + Declaration + rest, Header + PlainRow},
       // Names and values count up to their first NUL, as everywhere.
       {"NUL inside the version name", "<?xml version\0x=\"1.0\" encoding=\"utf-8\"?>"s + rest, Header + PlainRow},
       {"NUL inside the version value", "<?xml version=\"1.0\0x\" encoding=\"utf-8\"?>"s + rest, Header + PlainRow},
       {"NUL ending the encoding value", "<?xml version=\"1.0\" encoding=\"utf-8\0\"?>"s + rest, Header + PlainRow},
-      {"NUL before the version name's end", "<?xml vers\0ion=\"1.0\" encoding=\"utf-8\"?>"s + rest, Message, -1},
+      {"NUL before the version name's end", "<?xml vers\0ion=\"1.0\" encoding=\"utf-8\"?>"s + rest, Message,
+       Expected{DocumentFault::WrongDeclaration, PastDeclaration}},
   };
   for (const Case& c : cases) check(c);
 }
@@ -152,20 +196,26 @@ TEST(ObjectTable, RejectedDeclarations) {
 TEST(ObjectTable, MalformedObjects) {
   const std::string d = Declaration + Preamble;
   const Case cases[] = {
-      {"failure after some rows", d + Plain + "<O><T>x</Q></O>" + Ending, Header + PlainRow + Message, -1},
+      {"failure after some rows", d + Plain + "<O><T>x</Q></O>" + Ending, Header + PlainRow + Message,
+       Expected{DocumentFault::EndTagMismatch, at("</Q>")}},
       {"six children", d + "<O><T>T</T><P><X>1</X><Y>2</Y></P><R>3</R><H></H><L>4</L><F></F></O>" + Ending,
-       Header + Message, -1},
+       Header + Message, Expected{DocumentFault::MissingChild, lastAt("<O>")}},
       {"position with one child", d + "<O><T>T</T><P><X>1</X></P><R>3</R><H></H><L>4</L><F></F><N>N</N></O>" + Ending,
-       Header + Message, -1},
-      {"type without text", d + object("", "1", "2", "3", "4", "N") + Ending, Header + Message, -1},
-      {"x without text", d + object("T", "", "2", "3", "4", "N") + Ending, Header + Message, -1},
-      {"y without text", d + object("T", "1", " ", "3", "4", "N") + Ending, Header + Message, -1},
-      {"orientation without text", d + object("T", "1", "2", "<i>3</i>", "4", "N") + Ending, Header + Message, -1},
-      {"player without text", d + object("T", "1", "2", "3", "", "N") + Ending, Header + Message, -1},
+       Header + Message, Expected{DocumentFault::MissingChild, lastAt("<O>")}},
+      {"type without text", d + object("", "1", "2", "3", "4", "N") + Ending, Header + Message,
+       Expected{DocumentFault::MissingText, lastAt("<O>")}},
+      {"x without text", d + object("T", "", "2", "3", "4", "N") + Ending, Header + Message,
+       Expected{DocumentFault::MissingText, lastAt("<O>")}},
+      {"y without text", d + object("T", "1", " ", "3", "4", "N") + Ending, Header + Message,
+       Expected{DocumentFault::MissingText, lastAt("<O>")}},
+      {"orientation without text", d + object("T", "1", "2", "<i>3</i>", "4", "N") + Ending, Header + Message,
+       Expected{DocumentFault::MissingText, lastAt("<O>")}},
+      {"player without text", d + object("T", "1", "2", "3", "", "N") + Ending, Header + Message,
+       Expected{DocumentFault::MissingText, lastAt("<O>")}},
       {"no row is written in part", d + Plain + object("T", "1", "2", "3", "", "N") + Ending,
-       Header + PlainRow + Message, -1},
+       Header + PlainRow + Message, Expected{DocumentFault::MissingText, lastAt("<O>")}},
       {"token over the limit", d + object(std::string(4097, 't'), "1", "2", "3", "4", "N") + Ending, Header + Message,
-       -1},
+       Expected{DocumentFault::TokenTooLong, at("<O><T>", 6 + 4096)}},
       {"token at the limit", d + object(std::string(4096, 't'), "1", "2", "3", "4", "N") + Ending,
        Header + "\n" + std::string(4096, 't') + ",1,2,3,4,N"},
   };
@@ -174,16 +224,22 @@ TEST(ObjectTable, MalformedObjects) {
 
 TEST(ObjectTable, CutOffDocuments) {
   const Case cases[] = {
-      {"before the 7th <", Declaration + "<a><b><c></c><d>", Message, -1},
-      {"two past the 4th is past the end", Declaration + "<a><b><c></c", Message, -1},
-      {"two past the 4th is the end", Declaration + "<a><b><c></c<", Message, -1},
-      {"< at the list position is the last byte", Declaration + Preamble + "<", Header + Message, -1},
-      {"no < after an object", Declaration + Preamble + Plain, Header + PlainRow + Message, -1},
-      {"< after an object is the last byte", Declaration + Preamble + Plain + "<", Header + PlainRow + Message, -1},
-      {"object cut inside", Declaration + Preamble + Plain.substr(0, 40), Header + Message, -1},
+      {"before the 7th <", Declaration + "<a><b><c></c><d>", Message, Expected{DocumentFault::ListNotFound, TheEnd}},
+      {"two past the 4th is past the end", Declaration + "<a><b><c></c", Message,
+       Expected{DocumentFault::ListNotFound, TheEnd}},
+      {"two past the 4th is the end", Declaration + "<a><b><c></c<", Message,
+       Expected{DocumentFault::ListNotFound, TheEnd}},
+      {"< at the list position is the last byte", Declaration + Preamble + "<", Header + Message,
+       Expected{DocumentFault::ListCutOff, TheEnd}},
+      {"no < after an object", Declaration + Preamble + Plain, Header + PlainRow + Message,
+       Expected{DocumentFault::ListCutOff, TheEnd}},
+      {"< after an object is the last byte", Declaration + Preamble + Plain + "<", Header + PlainRow + Message,
+       Expected{DocumentFault::ListCutOff, TheEnd}},
+      {"object cut inside", Declaration + Preamble + Plain.substr(0, 40), Header + Message,
+       Expected{DocumentFault::MissingChild, lastAt("<O>")}},
       {"object closed by the end of the text",
        Declaration + Preamble + "<O><T>T</T><P><X>1</X><Y>2</Y></P><R>3</R><H></H><L>4</L><F></F><N>N</N></O",
-       Header + "\nT,1,2,3,4,N" + Message, -1},
+       Header + "\nT,1,2,3,4,N" + Message, Expected{DocumentFault::ListCutOff, TheEnd}},
       {"list end right after the last object", Declaration + Preamble + Plain + "</", Header + PlainRow},
   };
   for (const Case& c : cases) check(c);

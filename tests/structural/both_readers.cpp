@@ -26,10 +26,8 @@ void exportThroughBothReaders(DocumentText& document, RowSink& rows) {
   const std::size_t window = std::max<std::size_t>(text.size(), 1);
   if (more) text += testing::inflateAll(document).value();
 
-  for (const fuzz::TextEnding ending : {fuzz::TextEnding::Clean, fuzz::TextEnding::Rejected}) {
-    EXPECT_EQ(fuzz::readersDisagree(text, window, ending), "");
-  }
-  const fuzz::StageRecord record = fuzz::recordStage(scanObjectTable, text, window, fuzz::TextEnding::Clean);
+  EXPECT_EQ(fuzz::readersDisagree(text, window), "");
+  const fuzz::StageRecord record = fuzz::recordStage(scanObjectTable, text, window);
   if (record.calls.starts_with("table")) rows.beginTable();
   for (const auto& v : record.rows) rows.addRow(Row{v[0], v[1], v[2], v[3], v[4], v[5]});
   if (record.error) throw *record.error;

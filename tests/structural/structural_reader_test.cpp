@@ -2,8 +2,7 @@
 // put windows' edges, 64-byte block edges, token limits and cut-offs where
 // the structural reader's own paths are (names and values kept across a
 // slide, end tags compared across one, masks of a block cut short by the
-// window), each read through every window, with a clean end and with a
-// stream rejected at its end, by every kernel. The export's own case tables
+// window), each read through every window by every kernel. The export's own case tables
 // run through both readers in structural_tables_test.
 #include <gtest/gtest.h>
 
@@ -25,7 +24,6 @@ namespace {
 
 using namespace std::string_literals;
 using fuzz::readersDisagree;
-using fuzz::TextEnding;
 using testing::documentOf;
 using testing::documentWith;
 using testing::objectXml;
@@ -54,12 +52,9 @@ std::string plainWith(std::size_t index, const std::string& inside) {
 
 void expectAgreement(const std::string& text, const std::string& what) {
   for (const std::size_t window : testing::WindowSizes) {
-    for (const TextEnding ending : {TextEnding::Clean, TextEnding::Rejected}) {
-      const std::string differences = readersDisagree(text, window, ending);
-      EXPECT_EQ(differences, "") << what << ", window " << window
-                                 << (ending == TextEnding::Rejected ? ", stream rejected at the end" : "");
-      if (!differences.empty()) return;  // one report per case is enough
-    }
+    const std::string differences = readersDisagree(text, window);
+    EXPECT_EQ(differences, "") << what << ", window " << window;
+    if (!differences.empty()) return;  // one report per case is enough
   }
 }
 
@@ -147,7 +142,7 @@ TEST(StructuralReader, EveryPrefixAndEveryByteChanged) {
   const std::size_t windows[] = {1, 3, 64, DocumentText::DefaultWindowSize};
   for (std::size_t length = 0; length <= document.size(); ++length) {
     for (const std::size_t window : windows) {
-      EXPECT_EQ(readersDisagree(document.substr(0, length), window, TextEnding::Rejected), "") << length;
+      EXPECT_EQ(readersDisagree(document.substr(0, length), window), "") << length;
     }
   }
   for (std::size_t i = 0; i < document.size(); ++i) {
@@ -155,7 +150,7 @@ TEST(StructuralReader, EveryPrefixAndEveryByteChanged) {
       std::string changed = document;
       changed[i] = c;
       for (const std::size_t window : windows) {
-        EXPECT_EQ(readersDisagree(changed, window, TextEnding::Clean), "") << "byte " << i << " as " << int(c);
+        EXPECT_EQ(readersDisagree(changed, window), "") << "byte " << i << " as " << int(c);
       }
     }
   }
