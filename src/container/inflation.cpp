@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "container/adler32.h"
 #include "container/container.h"
 
 namespace objtable {
@@ -64,12 +65,33 @@ class MemoryInput final : public PayloadInput {
   std::span<const unsigned char> rest_;
 };
 
-// zlib's inflate() driven exactly as its one-shot uncompress drives it, but
-// in pieces: input taken a chunk at a time, output handed over a window at a
-// time, and in total never more output than the header's claim. So the
-// verdict is uncompress's with that claim as capacity: more output than
-// claimed, a stream cut short or corrupt, a preset dictionary are all
-// rejected; bytes after the stream's end are never read.
+// The zlib format around raw deflate data: a 2-byte header, then (with a
+// preset dictionary) its 4-byte identifier, then the deflate data, then the
+// Adler-32 of the inflated bytes, 4 bytes, most significant first.
+namespace zlib_format {
+constexpr unsigned HeaderSize = 2;
+constexpr unsigned DictionaryIdSize = 4;
+constexpr unsigned TrailerSize = 4;
+constexpr unsigned Deflate = 8;        // the only compression method
+constexpr unsigned LargestWindow = 7;  // CINFO: a window of 2^(CINFO + 8) bytes, at most 32 KiB
+constexpr unsigned PresetDictionary = 0x20;
+
+// The header's verdict exactly as zlib's inflate() gives it, in its order:
+// the check bits, the method, the window size.
+bool headerPasses(unsigned char cmf, unsigned char flg) noexcept {
+  return (cmf * 256u + flg) % 31 == 0 && (cmf & 0x0F) == Deflate && (cmf >> 4) <= LargestWindow;
+}
+}  // namespace zlib_format
+
+// zlib's inflate() on the raw deflate data, driven exactly as its one-shot
+// uncompress drives it, but in pieces: input taken a chunk at a time, output
+// handed over a window at a time, and in total never more output than the
+// header's claim. The zlib header and trailer are read here, the trailer
+// checked against an Adler-32 computed here, while each window's bytes are
+// fresh in the cache. So the verdict is uncompress's with that claim as
+// capacity: more output than claimed, a stream cut short or corrupt, a
+// preset dictionary, a wrong checksum are all rejected; bytes after the
+// trailer are never read.
 class InflatingSource final : public DocumentSource {
  public:
   InflatingSource(std::unique_ptr<PayloadInput> input, std::uint32_t inflatedSize)
@@ -77,8 +99,11 @@ class InflatingSource final : public DocumentSource {
         // uncompress gives a claim of 0 a one-byte scratch buffer of its own,
         // whose contents never count as output; so does this.
         outputLeft_(inflatedSize == 0 ? 1 : inflatedSize),
-        discardOutput_(inflatedSize == 0) {
-    if (inflateInit(&stream_) != Z_OK) throw std::bad_alloc();  // nothing but memory can fail here
+        discardOutput_(inflatedSize == 0),
+        adler32_(checksum::bestAdler32()) {
+    // The window is always zlib's largest: the header's CINFO only ever
+    // allows a smaller one, and distances are not checked against it.
+    if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) throw std::bad_alloc();  // nothing but memory can fail here
   }
   InflatingSource(const InflatingSource&) = delete;
   InflatingSource& operator=(const InflatingSource&) = delete;
@@ -86,6 +111,7 @@ class InflatingSource final : public DocumentSource {
 
   std::size_t produce(std::span<char> into) override {
     if (ended_) return 0;
+    if (!headerRead_) readHeader();
     for (;;) {
       refillInput();
       char* out = discardOutput_ ? &scratch_ : into.data();
@@ -96,7 +122,9 @@ class InflatingSource final : public DocumentSource {
       const int rc = inflate(&stream_, Z_NO_FLUSH);
       const std::size_t produced = before - stream_.avail_out;
       outputLeft_ -= produced;
+      check_ = adler32_(check_, reinterpret_cast<const unsigned char*>(out), produced);
       if (rc == Z_STREAM_END) {
+        checkTrailer();
         ended_ = true;
         return discardOutput_ ? 0 : produced;
       }
@@ -116,23 +144,57 @@ class InflatingSource final : public DocumentSource {
     stream_.avail_in = static_cast<uInt>(piece.size());
   }
 
+  // The next `n` bytes of input, taken past zlib, or a stream cut short.
+  void take(unsigned char* into, unsigned n) {
+    while (n != 0) {
+      refillInput();
+      if (stream_.avail_in == 0) throw StreamRejected{endedInput()};
+      const unsigned piece = std::min(n, static_cast<unsigned>(stream_.avail_in));
+      std::memcpy(into, stream_.next_in, piece);
+      stream_.next_in += piece;
+      stream_.avail_in -= piece;
+      into += piece;
+      n -= piece;
+    }
+  }
+
+  // As zlib reads the header: both bytes before any verdict, and with a
+  // preset dictionary its identifier before asking for it.
+  void readHeader() {
+    unsigned char header[zlib_format::HeaderSize];
+    take(header, zlib_format::HeaderSize);
+    if (!zlib_format::headerPasses(header[0], header[1])) throw StreamRejected{StreamFault::Corrupt};
+    if (header[1] & zlib_format::PresetDictionary) {
+      unsigned char id[zlib_format::DictionaryIdSize];
+      take(id, zlib_format::DictionaryIdSize);
+      throw StreamRejected{StreamFault::PresetDictionary};
+    }
+    headerRead_ = true;
+  }
+
+  // At the deflate data's end zlib has consumed its last byte and no more,
+  // so the trailer is what follows in the input.
+  void checkTrailer() {
+    unsigned char trailer[zlib_format::TrailerSize];
+    take(trailer, zlib_format::TrailerSize);
+    const std::uint32_t expected =
+        std::uint32_t{trailer[0]} << 24 | std::uint32_t{trailer[1]} << 16 | std::uint32_t{trailer[2]} << 8 | trailer[3];
+    if (expected != check_) throw StreamRejected{StreamFault::ChecksumFailed};
+  }
+
+  StreamFault endedInput() const { return input_->failed() ? StreamFault::ReadFailed : StreamFault::CutShort; }
+
   StreamFault faultOf(int rc) const {
     switch (rc) {
-      case Z_NEED_DICT:
-        return StreamFault::PresetDictionary;
       case Z_MEM_ERROR:
         throw std::bad_alloc();
       case Z_DATA_ERROR:
-        return stream_.msg != nullptr && std::strcmp(stream_.msg, "incorrect data check") == 0
-                   ? StreamFault::ChecksumFailed
-                   : StreamFault::Corrupt;
+        return StreamFault::Corrupt;
       default:
         // Z_BUF_ERROR: no progress was possible. Either the input is used up
         // before the stream's end, or the claim is and the stream wants to
         // write more.
-        if (stream_.avail_in == 0 && inputDone_) {
-          return input_->failed() ? StreamFault::ReadFailed : StreamFault::CutShort;
-        }
+        if (stream_.avail_in == 0 && inputDone_) return endedInput();
         return StreamFault::LargerThanClaimed;
     }
   }
@@ -140,6 +202,9 @@ class InflatingSource final : public DocumentSource {
   std::unique_ptr<PayloadInput> input_;
   std::uint64_t outputLeft_;
   bool discardOutput_;
+  checksum::Adler32Update adler32_;
+  std::uint32_t check_ = checksum::Adler32Start;
+  bool headerRead_ = false;
   bool inputDone_ = false;
   bool ended_ = false;
   char scratch_ = 0;

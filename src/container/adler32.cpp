@@ -1,0 +1,141 @@
+// The Adler-32 kernels. Both vector kernels take 32 bytes a step and keep
+// per-lane partial sums, folded into the two 16-bit sums and reduced modulo
+// 65521 once per chunk. The AVX2 one is compiled for AVX2 on its own, so the
+// build needs no flag and runs on any x86-64 processor.
+#include "container/adler32.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+namespace objtable::checksum {
+namespace {
+
+constexpr std::uint32_t Modulus = 65521;
+// The most bytes after which the sums, started below the modulus, still fit
+// in 32 bits (zlib's NMAX), rounded down to whole steps of 32.
+constexpr std::size_t Chunk = 5552 / 32 * 32;
+
+std::uint32_t combine(std::uint64_t low, std::uint64_t high) noexcept {
+  return static_cast<std::uint32_t>((high % Modulus) << 16 | (low % Modulus));
+}
+
+#if defined(__SSE2__)
+
+std::uint64_t laneSum(__m128i lanes) noexcept {
+  alignas(16) std::uint32_t v[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(v), lanes);
+  return std::uint64_t{v[0]} + v[1] + v[2] + v[3];
+}
+
+// Per chunk of n steps of 32 bytes, starting from sums (a, b):
+//   a' = a + the sum of the bytes
+//   b' = b + 32n * a + 32 * (sum over steps of the bytes before that step)
+//          + the sum over steps of (32 - i) * byte i of the step.
+// `before` gathers the bytes-before sums, `weighted` the last term.
+std::uint32_t adler32Sse2(std::uint32_t adler, const unsigned char* bytes, std::size_t size) noexcept {
+  std::uint64_t low = adler & 0xFFFF;
+  std::uint64_t high = adler >> 16;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i weights[4] = {_mm_setr_epi16(32, 31, 30, 29, 28, 27, 26, 25),
+                              _mm_setr_epi16(24, 23, 22, 21, 20, 19, 18, 17),
+                              _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9), _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1)};
+  while (size >= 32) {
+    const std::size_t steps = std::min(size, Chunk) / 32;
+    __m128i sum = zero;
+    __m128i before = zero;
+    __m128i weighted = zero;
+    for (std::size_t s = 0; s < steps; ++s, bytes += 32) {
+      const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+      const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16));
+      before = _mm_add_epi32(before, sum);
+      sum = _mm_add_epi32(sum, _mm_add_epi32(_mm_sad_epu8(first, zero), _mm_sad_epu8(second, zero)));
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(first, zero), weights[0]));
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(first, zero), weights[1]));
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(second, zero), weights[2]));
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(second, zero), weights[3]));
+    }
+    high += 32 * steps * low + 32 * laneSum(before) + laneSum(weighted);
+    low += laneSum(sum);
+    low %= Modulus;
+    high %= Modulus;
+    size -= 32 * steps;
+  }
+  return adler32Bytes(combine(low, high), bytes, size);
+}
+
+[[gnu::target("avx2")]] std::uint64_t laneSum(__m256i lanes) noexcept {
+  return laneSum(_mm256_castsi256_si128(lanes)) + laneSum(_mm256_extracti128_si256(lanes, 1));
+}
+
+[[gnu::target("avx2")]] std::uint32_t adler32Avx2(std::uint32_t adler, const unsigned char* bytes,
+                                                  std::size_t size) noexcept {
+  std::uint64_t low = adler & 0xFFFF;
+  std::uint64_t high = adler >> 16;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i ones = _mm256_set1_epi16(1);
+  const __m256i weights = _mm256_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
+                                           13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+  while (size >= 32) {
+    const std::size_t steps = std::min(size, Chunk) / 32;
+    __m256i sum = zero;
+    __m256i before = zero;
+    __m256i weighted = zero;
+    for (std::size_t s = 0; s < steps; ++s, bytes += 32) {
+      const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+      before = _mm256_add_epi32(before, sum);
+      sum = _mm256_add_epi32(sum, _mm256_sad_epu8(block, zero));
+      weighted = _mm256_add_epi32(weighted, _mm256_madd_epi16(_mm256_maddubs_epi16(block, weights), ones));
+    }
+    high += 32 * steps * low + 32 * laneSum(before) + laneSum(weighted);
+    low += laneSum(sum);
+    low %= Modulus;
+    high %= Modulus;
+    size -= 32 * steps;
+  }
+  return adler32Bytes(combine(low, high), bytes, size);
+}
+
+bool hasAvx2() noexcept { return __builtin_cpu_supports("avx2"); }
+
+#else
+
+constexpr Adler32Update adler32Sse2 = adler32Bytes;
+constexpr Adler32Update adler32Avx2 = adler32Bytes;
+bool hasAvx2() noexcept { return false; }
+
+#endif
+
+}  // namespace
+
+std::uint32_t adler32Bytes(std::uint32_t adler, const unsigned char* bytes, std::size_t size) noexcept {
+  std::uint32_t low = adler & 0xFFFF;
+  std::uint32_t high = adler >> 16;
+  for (std::size_t i = 0; i < size; ++i) {
+    low = (low + bytes[i]) % Modulus;
+    high = (high + low) % Modulus;
+  }
+  return high << 16 | low;
+}
+
+bool adler32Runs(Adler32Kernel kernel) noexcept { return kernel != Adler32Kernel::Avx2 || hasAvx2(); }
+
+Adler32Update adler32Of(Adler32Kernel kernel) noexcept {
+  switch (kernel) {
+    case Adler32Kernel::Sse2:
+      return adler32Sse2;
+    case Adler32Kernel::Avx2:
+      return adler32Avx2;
+    default:
+      return adler32Bytes;
+  }
+}
+
+Adler32Update bestAdler32() noexcept {
+  static const Adler32Update best = adler32Of(hasAvx2() ? Adler32Kernel::Avx2 : Adler32Kernel::Sse2);
+  return best;
+}
+
+}  // namespace objtable::checksum
