@@ -346,6 +346,133 @@ TEST(Inflation, SameVerdictAsUncompress) {
   }
 }
 
+std::span<const std::uint8_t> bytesOf(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// The stream's verdict as the tool's own callers see it.
+std::string rejectionOf(const std::string& payload) {
+  return readThrough(Handle::Bytes, withPayload(payload)).rejection;
+}
+
+// Each payload against uncompress through the ways a header or trailer byte
+// can reach the inflater: alone in a chunk of input, at a window's edge,
+// with a claim at, below and around the true size.
+void expectSameAsUncompress(const std::string& payload, std::uint32_t size) {
+  const auto length = static_cast<std::uint32_t>(payload.size());
+  for (const std::uint32_t claim : {size, size == 0 ? 1 : size - 1, size + 1, 0u}) {
+    for (const std::size_t window : {std::size_t{1}, std::size_t{64}, DocumentText::DefaultWindowSize}) {
+      for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{65536}}) {
+        EXPECT_TRUE(testing::inflationAgrees(bytesOf(payload), claim, length, window, chunk))
+            << claim << " claimed, window " << window << ", chunk " << chunk;
+      }
+    }
+  }
+}
+
+// The two header bytes with their check bits set right for the rest.
+std::string withHeader(const std::string& payload, unsigned cmf, unsigned flg) {
+  flg &= ~31u;
+  flg |= (31 - (cmf * 256 + flg) % 31) % 31;
+  std::string changed = payload;
+  changed[0] = static_cast<char>(cmf);
+  changed[1] = static_cast<char>(flg);
+  return changed;
+}
+
+// Every pair of header bytes before a sound stream: the same verdict as
+// uncompress (the bytes in memory, in one piece).
+TEST(InflationHeader, EveryPairOfBytesAsUncompress) {
+  std::string payload = Payload;
+  const std::uint32_t length = PayloadSize;
+  for (unsigned cmf = 0; cmf < 256; ++cmf) {
+    for (unsigned flg = 0; flg < 256; ++flg) {
+      payload[0] = static_cast<char>(cmf);
+      payload[1] = static_cast<char>(flg);
+      const auto expected = testing::uncompressed(bytesOf(payload), DocumentSize);
+      DocumentText document = inflatingDocument(bytesOf(payload), length, DocumentSize);
+      ASSERT_EQ(inflateAll(document), expected) << "header " << cmf << ", " << flg;
+    }
+  }
+}
+
+// The header's fields one at a time, with the fault each gives.
+TEST(InflationHeader, EachFieldAsUncompress) {
+  const unsigned cmf = static_cast<unsigned char>(Payload[0]);
+  const unsigned flg = static_cast<unsigned char>(Payload[1]);
+  for (unsigned window = 0; window < 16; ++window) {
+    SCOPED_TRACE("CINFO " + std::to_string(window));
+    const std::string payload = withHeader(Payload, window << 4 | 8, flg);
+    expectSameAsUncompress(payload, DocumentSize);
+    EXPECT_EQ(rejectionOf(payload), window <= 7 ? Accepted : inflation(StreamFault::Corrupt));
+  }
+  for (unsigned method = 0; method < 16; ++method) {
+    SCOPED_TRACE("method " + std::to_string(method));
+    const std::string payload = withHeader(Payload, (cmf & 0xF0) | method, flg);
+    expectSameAsUncompress(payload, DocumentSize);
+    EXPECT_EQ(rejectionOf(payload), method == 8 ? Accepted : inflation(StreamFault::Corrupt));
+  }
+  for (unsigned level = 0; level < 4; ++level) {
+    SCOPED_TRACE("FLEVEL " + std::to_string(level));
+    const std::string payload = withHeader(Payload, cmf, level << 6);
+    expectSameAsUncompress(payload, DocumentSize);
+    EXPECT_EQ(rejectionOf(payload), Accepted);
+  }
+  for (const int off : {-1, 1, 2, 30}) {
+    SCOPED_TRACE("check bits off by " + std::to_string(off));
+    std::string payload = Payload;
+    payload[1] = static_cast<char>(flg + off);
+    expectSameAsUncompress(payload, DocumentSize);
+    EXPECT_EQ(rejectionOf(payload), inflation(StreamFault::Corrupt));
+  }
+  // A preset dictionary is asked for once its 4-byte identifier is there.
+  const std::string dictionary = withHeader(Payload, cmf, flg | 0x20);
+  for (std::size_t length = 0; length <= dictionary.size(); ++length) {
+    SCOPED_TRACE("FDICT set, " + std::to_string(length) + " bytes");
+    const std::string payload = dictionary.substr(0, length);
+    expectSameAsUncompress(payload, DocumentSize);
+    EXPECT_EQ(rejectionOf(payload),
+              length < 6 ? inflation(StreamFault::CutShort) : inflation(StreamFault::PresetDictionary));
+  }
+}
+
+// The trailer: cut at every byte, every bit flipped, every value of every
+// byte, bytes after it; for documents of 0, 1 and many bytes, whose claims
+// of 0 and 1 reach uncompress's one-byte scratch buffer.
+TEST(InflationTrailer, EveryCutAndFlipAsUncompress) {
+  for (const std::string& document : {std::string(), std::string("x"), Document}) {
+    SCOPED_TRACE(std::to_string(document.size()) + "-byte document");
+    const std::string payload = compressBytes(document);
+    const auto size = static_cast<std::uint32_t>(document.size());
+    const std::size_t trailerAt = payload.size() - 4;
+    for (std::size_t length = 0; length <= payload.size(); ++length) {
+      SCOPED_TRACE("cut to " + std::to_string(length));
+      expectSameAsUncompress(payload.substr(0, length), size);
+    }
+    for (std::size_t cut = 1; cut <= 4; ++cut) {
+      EXPECT_EQ(rejectionOf(payload.substr(0, payload.size() - cut)), inflation(StreamFault::CutShort));
+    }
+    for (std::size_t bit = 0; bit < 32; ++bit) {
+      SCOPED_TRACE("bit " + std::to_string(bit) + " flipped");
+      std::string flipped = payload;
+      flipped[trailerAt + bit / 8] = static_cast<char>(flipped[trailerAt + bit / 8] ^ (1 << bit % 8));
+      expectSameAsUncompress(flipped, size);
+      EXPECT_EQ(rejectionOf(flipped), inflation(StreamFault::ChecksumFailed));
+    }
+    for (std::size_t at = trailerAt; at < payload.size(); ++at) {
+      for (int value = 0; value < 256; ++value) {
+        std::string changed = payload;
+        changed[at] = static_cast<char>(value);
+        const auto expected = testing::uncompressed(bytesOf(changed), size);
+        DocumentText fromMemory = inflatingDocument(bytesOf(changed), static_cast<std::uint32_t>(changed.size()), size);
+        EXPECT_EQ(inflateAll(fromMemory), expected) << "byte " << at << " as " << value;
+      }
+    }
+    expectSameAsUncompress(payload + "after the trailer", size);
+    EXPECT_EQ(rejectionOf(payload + "after the trailer"), Accepted);
+  }
+}
+
 #if !defined(_WIN32)
 TEST(ContainerReaderPipe, ReadsFromAPipe) {
   const std::string container = containerOf(Document);
