@@ -66,6 +66,44 @@ void scanWith(DocumentText& document, RowSink& rows) {
   structural::scanObjectTableWith(kernel, document, rows);
 }
 
+// Edits that steer the fuzzer's payloads to the zlib wrapper's paths, which
+// a mutated body rarely reaches on its own: `edit` & 3 picks none, the
+// header's check bits set right, or that and the trailer set to the true
+// Adler-32 of what the deflate data inflates to (by zlib's own adler32),
+// then cut to (edit >> 2) % 5 of its bytes (4: whole, what follows kept) or
+// with bit (edit >> 2) * 2 flipped.
+std::vector<std::uint8_t> withWrapperEdited(std::span<const std::uint8_t> payload, unsigned edit) {
+  std::vector<std::uint8_t> bytes(payload.begin(), payload.end());
+  const unsigned mode = edit & 3;
+  const unsigned argument = edit >> 2;
+  if (mode == 0 || bytes.size() < 2) return bytes;
+  bytes[1] = static_cast<std::uint8_t>((bytes[1] & ~31u) | (31 - (bytes[0] * 256u + (bytes[1] & ~31u)) % 31) % 31);
+  if (mode == 1 || (bytes[1] & 0x20) != 0) return bytes;
+
+  z_stream stream{};
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return bytes;
+  stream.next_in = bytes.data() + 2;
+  stream.avail_in = static_cast<uInt>(bytes.size() - 2);
+  std::vector<Bytef> out(16u << 10);
+  uLong check = adler32(0, nullptr, 0);
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    rc = inflate(&stream, Z_NO_FLUSH);
+    check = adler32(check, out.data(), static_cast<uInt>(out.size() - stream.avail_out));
+    if (stream.total_out > (1u << 20)) break;
+  }
+  const std::size_t trailerAt = 2 + stream.total_in;
+  inflateEnd(&stream);
+  if (rc != Z_STREAM_END) return bytes;
+  if (bytes.size() < trailerAt + 4) bytes.resize(trailerAt + 4);
+  for (unsigned i = 0; i < 4; ++i) bytes[trailerAt + i] = static_cast<std::uint8_t>(check >> (24 - 8 * i));
+  if (mode == 2 && argument % 5 < 4) bytes.resize(trailerAt + argument % 5);
+  if (mode == 3) bytes[trailerAt + argument / 4] ^= static_cast<std::uint8_t>(1u << (argument * 2 % 8));
+  return bytes;
+}
+
 }  // namespace
 
 std::size_t windowSizeFrom(std::uint8_t choice) {
@@ -161,7 +199,8 @@ int runDocument(std::span<const std::uint8_t> bytes) {
 
 int runInflation(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 4) return 0;
-  const std::span<const std::uint8_t> payload = bytes.subspan(4);
+  const std::vector<std::uint8_t> edited = withWrapperEdited(bytes.subspan(4), bytes[3] >> 2);
+  const std::span<const std::uint8_t> payload(edited);
   // The claims that matter are around the true size, which a large buffer
   // finds out first. Larger outputs are not worth the time through windows
   // of a byte: every path is reached well below this.

@@ -33,10 +33,12 @@ int runContainer(std::span<const std::uint8_t> bytes);
 int runDocument(std::span<const std::uint8_t> bytes);
 
 // Whether the streaming inflater agrees with zlib's one-shot uncompress on
-// arbitrary bytes, from a file and from memory: four leading bytes pick the claim (exact, one
-// short, one over, 0 or a small value), the window, the input chunk and the
-// compressed size (the payload's, shorter or longer); the rest is the
-// payload. Returns 0 when the two agree, 1 when they do not.
+// arbitrary bytes, from a file and from memory: four leading bytes pick the
+// claim (exact, one short, one over, 0 or a small value), the window, the
+// input chunk, the compressed size (the payload's, shorter or longer) and an
+// edit of the zlib header and trailer (check bits set right, the trailer
+// set to the true checksum, then cut or flipped); the rest is the payload.
+// Returns 0 when the two agree, 1 when they do not.
 int runInflation(std::span<const std::uint8_t> bytes);
 
 // What a document stage did with a text seen through a window of `window`

@@ -81,5 +81,15 @@ int main(int argc, char** argv) {
       save(inflation + "/payload" + std::to_string(i) + "-claim" + std::to_string(claim), choices + payloads[i]);
     }
   }
+  // The wrapper edits (the 4th byte's upper bits): check bits set right, the
+  // trailer set to the true checksum, cut or flipped, also after a body byte
+  // changed.
+  std::string changedBody = payloads[2];
+  changedBody[changedBody.size() / 2] = static_cast<char>(changedBody[changedBody.size() / 2] ^ 0x10);
+  for (const unsigned edit : {1u, 2u, 2u + 4u, 2u + 4u * 4u, 3u, 3u + 4u * 15u}) {
+    const std::string choices = {0, 0, 4, static_cast<char>(edit << 2)};
+    save(inflation + "/dynamic-edit" + std::to_string(edit), choices + payloads[2]);
+    save(inflation + "/changed-body-edit" + std::to_string(edit), choices + changedBody);
+  }
   return 0;
 }
