@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bench_documents.h"
+#include "container/adler32.h"
 #include "container/container.h"
 #include "container_builder.h"
 #include "export/object_table.h"
@@ -118,6 +119,31 @@ void StreamInflate(benchmark::State& state) {
   countBytes(state);
 }
 BENCHMARK(StreamInflate)->Arg(16 << 10)->Arg(64 << 10)->Arg(256 << 10)->Unit(benchmark::kMillisecond);
+
+// The payload's checksum over the same document in memory: zlib's adler32
+// (0), and the container reader's own kernels, byte by byte (1), SSE2 (2)
+// and AVX2 (3).
+void Adler32(benchmark::State& state) {
+  using objtable::checksum::Adler32Kernel;
+  const int choice = static_cast<int>(state.range(0));
+  const Adler32Kernel kernel = choice == 3   ? Adler32Kernel::Avx2
+                               : choice == 2 ? Adler32Kernel::Sse2
+                                             : Adler32Kernel::Bytes;
+  if (choice != 0 && !objtable::checksum::adler32Runs(kernel)) {
+    state.SkipWithError("the processor lacks this kernel");
+    return;
+  }
+  const auto* bytes = reinterpret_cast<const unsigned char*>(document().data());
+  const objtable::checksum::Adler32Update update = objtable::checksum::adler32Of(kernel);
+  for (auto _ : state) {
+    const std::uint32_t sum = choice == 0
+                                  ? static_cast<std::uint32_t>(adler32(1, bytes, static_cast<uInt>(document().size())))
+                                  : update(objtable::checksum::Adler32Start, bytes, document().size());
+    benchmark::DoNotOptimize(sum);
+  }
+  countBytes(state);
+}
+BENCHMARK(Adler32)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
