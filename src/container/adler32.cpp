@@ -66,10 +66,6 @@ std::uint32_t adler32Sse2(std::uint32_t adler, const unsigned char* bytes, std::
   return adler32Bytes(combine(low, high), bytes, size);
 }
 
-[[gnu::target("avx2")]] std::uint64_t laneSum(__m256i lanes) noexcept {
-  return laneSum(_mm256_castsi256_si128(lanes)) + laneSum(_mm256_extracti128_si256(lanes, 1));
-}
-
 [[gnu::target("avx2")]] std::uint32_t adler32Avx2(std::uint32_t adler, const unsigned char* bytes,
                                                   std::size_t size) noexcept {
   std::uint64_t low = adler & 0xFFFF;
@@ -89,8 +85,13 @@ std::uint32_t adler32Sse2(std::uint32_t adler, const unsigned char* bytes, std::
       sum = _mm256_add_epi32(sum, _mm256_sad_epu8(block, zero));
       weighted = _mm256_add_epi32(weighted, _mm256_madd_epi16(_mm256_maddubs_epi16(block, weights), ones));
     }
-    high += 32 * steps * low + 32 * laneSum(before) + laneSum(weighted);
-    low += laneSum(sum);
+    // Folded here rather than in a function taking a 256-bit value: a
+    // by-value vector argument on Windows x64 goes through the stack, which
+    // its compilers do not align to 32 bytes.
+    high += 32 * steps * low +
+            32 * (laneSum(_mm256_castsi256_si128(before)) + laneSum(_mm256_extracti128_si256(before, 1))) +
+            laneSum(_mm256_castsi256_si128(weighted)) + laneSum(_mm256_extracti128_si256(weighted, 1));
+    low += laneSum(_mm256_castsi256_si128(sum)) + laneSum(_mm256_extracti128_si256(sum, 1));
     low %= Modulus;
     high %= Modulus;
     size -= 32 * steps;
