@@ -135,7 +135,6 @@ class BlockCursor {
   // The raw window from the cursor on, for a reader that does its own
   // bounded scan and then moves the cursor forward to `to` (within it).
   const char* here() const noexcept { return at_; }
-  const char* windowBegin() const noexcept { return begin_; }
   const char* windowEnd() const noexcept { return end_; }
   void moveTo(const char* to) noexcept { at_ = to; }
 

@@ -17,7 +17,6 @@
 
 #include "stage/format_error.h"
 #include "structural/block_cursor.h"
-#include "structural/window_blocks.h"
 
 namespace objtable {
 namespace structural {
@@ -37,8 +36,7 @@ bool spilled(std::string_view token, const std::string& spill) noexcept { return
 
 class ObjectScanner final : public SlideListener {
  public:
-  ObjectScanner(DocumentText& document, ClassifyBlock classify)
-      : cursor_(document, classify, *this), blocks_(classify) {}
+  ObjectScanner(DocumentText& document, ClassifyBlock classify) : cursor_(document, classify, *this) {}
   ObjectScanner(const ObjectScanner&) = delete;
   ObjectScanner& operator=(const ObjectScanner&) = delete;
 
@@ -97,14 +95,12 @@ class ObjectScanner final : public SlideListener {
   std::string_view values_[FieldCount];
   std::string kept_[FieldCount];
   std::vector<InWindow> inWindow_;  // the open elements of the one-pass read
-  WindowBlocks blocks_;             // and the masks it searches
 };
 
 // Copies out of the window everything that is still needed after the slide:
 // the open names and the object's values so far. Each is copied at most
 // once, so even a path a million deep costs one copy per name.
 void ObjectScanner::beforeSlide() {
-  blocks_.forget();
   keepNames();
   for (int field = 0; field < FieldCount; ++field) {
     if (hasValue_[field] && valueInWindow_[field]) {
@@ -361,20 +357,20 @@ bool ObjectScanner::readObjectInWindow(RowSink& rows) {
   const char* valueFrom[FieldCount] = {};
   const char* valueTo[FieldCount] = {};
 
-  blocks_.over(cursor_.windowBegin(), end);
-
-  // A token from `p` up to the first byte of kind `Stop`: false when that
-  // is further than the limit or not in the whole blocks.
-  const auto scanTo = [&]<typename Stop>(Stop) {
-    p = blocks_.find<Stop>(p, end - p > TokenLimit ? p + TokenLimit : end);
-    return p != nullptr;
+  // A token from `p` up to the first byte `stop` accepts: false when it
+  // reaches the window's end or is longer than the limit.
+  const auto scanTo = [&](auto stop) {
+    const char* const from = p;
+    const char* const bound = end - from > TokenLimit ? from + TokenLimit + 1 : end;
+    while (p != bound && !stop(*p)) ++p;
+    return p != bound && p - from <= static_cast<std::ptrdiff_t>(TokenLimit);
   };
   // A start tag at '<', to just past its '>'.
   const auto startTag = [&](Role role, Field field) {
     ++p;
     if (p == end || *p == '/' || *p == '?') return false;
     const char* const name = p;
-    if (!scanTo(NameEnd{})) return false;
+    if (!scanTo([](char c) { return c == '>' || c == ' '; })) return false;
     inWindow_.push_back({name, static_cast<std::uint32_t>(p - name), role, field});
     if (*p == ' ') {
       for (;;) {
@@ -383,10 +379,10 @@ bool ObjectScanner::readObjectInWindow(RowSink& rows) {
           if (*p == '>') break;
           continue;
         }
-        if (!scanTo(Equals{})) return false;
+        if (!scanTo([](char c) { return c == '='; })) return false;
         if (end - p < 2) return false;
         p += 2;  // the '=' and the opening quote, not checked
-        if (!scanTo(Quote{})) return false;
+        if (!scanTo([](char c) { return c == '"'; })) return false;
         if (++p == end) return false;
         if (*p == '>') break;
       }
@@ -397,11 +393,11 @@ bool ObjectScanner::readObjectInWindow(RowSink& rows) {
 
   if (!startTag(Role::Object, FieldCount)) return false;
   for (;;) {
-    p = blocks_.find<NotBlank>(p, end);
-    if (p == nullptr) return false;
+    while (p != end && isBlank(*p)) ++p;
+    if (p == end) return false;
     if (*p != '<') {
       const char* const text = p;
-      if (!scanTo(Open{})) return false;
+      if (!scanTo([](char c) { return c == '<'; })) return false;
       const InWindow& element = inWindow_.back();
       if (element.role == Role::Value && valueFrom[element.field] == nullptr) {
         valueFrom[element.field] = text;
