@@ -132,12 +132,6 @@ class BlockCursor {
   // Slides the window, keeping nothing: called with the window used up.
   bool refill() { return slideKeeping(at_); }
 
-  // The raw window from the cursor on, for a reader that does its own
-  // bounded scan and then moves the cursor forward to `to` (within it).
-  const char* here() const noexcept { return at_; }
-  const char* windowEnd() const noexcept { return end_; }
-  void moveTo(const char* to) noexcept { at_ = to; }
-
  private:
   std::uint32_t offsetOf(const char* p) const noexcept {
     return static_cast<std::uint32_t>(offset_ + static_cast<std::size_t>(p - begin_));

@@ -1,18 +1,12 @@
-// The structural reader. An object that lies whole in the window and holds
-// nothing out of the ordinary is read in one pass over the window's bytes,
-// with one bound, every rule of the grammar checked in document order; at
-// the first thing out of the ordinary (a fault, a token near the limit, the
-// window's end) that pass gives up, having changed nothing, and the object
-// is read again step for step as the node reader reads it, which raises
-// the fault at its byte or carries the object across the slide. Either
-// way a token is only found, never copied, unless the row needs it, and an
+// The structural reader. It follows the node reader step for step (the
+// same bytes looked at in the same order, the same look-ahead, the same
+// window slides), so that it fails on the same byte with the same fault;
+// but a token is only found, never copied, unless the row needs it, and an
 // element is only its name on a stack.
 #include "structural/object_scan.h"
 
-#include <cstring>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "stage/format_error.h"
@@ -55,16 +49,8 @@ class ObjectScanner final : public SlideListener {
   const char* nameOf(const OpenElement& element) const noexcept {
     return element.inWindow ? element.inWindow : names_.data() + element.keptAt;
   }
-  struct InWindow {
-    const char* name;
-    std::uint32_t size;
-    Role role;
-    Field field;
-  };
-
   void checkDeclaration();
   void locateObjectList();
-  bool readObjectInWindow(RowSink& rows);
   bool atEndTag();
   void readObject();
   void readChild();
@@ -94,7 +80,6 @@ class ObjectScanner final : public SlideListener {
   bool valueInWindow_[FieldCount] = {};
   std::string_view values_[FieldCount];
   std::string kept_[FieldCount];
-  std::vector<InWindow> inWindow_;  // the open elements of the one-pass read
 };
 
 // Copies out of the window everything that is still needed after the slide:
@@ -312,132 +297,6 @@ void ObjectScanner::readObject() {
   }
 }
 
-bool isBlank(char c) noexcept { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
-
-// What the element that opens at the n-th child of `parent` is to the row.
-std::pair<Role, Field> roleOf(Role parent, std::uint32_t index) noexcept {
-  if (parent == Role::Object) {
-    switch (index) {
-      case 0:
-        return {Role::Value, Type};
-      case 1:
-        return {Role::Position, FieldCount};
-      case 2:
-        return {Role::Value, Orientation};
-      case 4:
-        return {Role::Value, Player};
-      case 6:
-        return {Role::Value, Name};
-      default:
-        break;
-    }
-  } else if (parent == Role::Position && index < 2) {
-    return {Role::Value, index == 0 ? PosX : PosY};
-  }
-  return {Role::None, FieldCount};
-}
-
-std::string_view upToNulInWindow(const char* from, const char* to) noexcept {
-  const char* at = from;
-  while (at != to && *at != '\0') ++at;
-  return {from, static_cast<std::size_t>(at - from)};
-}
-
-// The object at the cursor's '<' in one pass, the same rules as the
-// step-by-step read below in the same order; every token is at most
-// TokenLimit, so no fault can be raised here: anything that would raise
-// one, or reach the window's end, gives up and returns false with nothing
-// changed.
-bool ObjectScanner::readObjectInWindow(RowSink& rows) {
-  const char* p = cursor_.here();
-  const char* const end = cursor_.windowEnd();
-  inWindow_.clear();
-  std::uint32_t objectChildren = 0;
-  std::uint32_t positionChildren = 0;
-  const char* valueFrom[FieldCount] = {};
-  const char* valueTo[FieldCount] = {};
-
-  // A token from `p` up to the first byte `stop` accepts: false when it
-  // reaches the window's end or is longer than the limit.
-  const auto scanTo = [&](auto stop) {
-    const char* const from = p;
-    const char* const bound = end - from > TokenLimit ? from + TokenLimit + 1 : end;
-    while (p != bound && !stop(*p)) ++p;
-    return p != bound && p - from <= static_cast<std::ptrdiff_t>(TokenLimit);
-  };
-  // A start tag at '<', to just past its '>'.
-  const auto startTag = [&](Role role, Field field) {
-    ++p;
-    if (p == end || *p == '/' || *p == '?') return false;
-    const char* const name = p;
-    if (!scanTo([](char c) { return c == '>' || c == ' '; })) return false;
-    inWindow_.push_back({name, static_cast<std::uint32_t>(p - name), role, field});
-    if (*p == ' ') {
-      for (;;) {
-        if (isBlank(*p)) {
-          if (++p == end) return false;
-          if (*p == '>') break;
-          continue;
-        }
-        if (!scanTo([](char c) { return c == '='; })) return false;
-        if (end - p < 2) return false;
-        p += 2;  // the '=' and the opening quote, not checked
-        if (!scanTo([](char c) { return c == '"'; })) return false;
-        if (++p == end) return false;
-        if (*p == '>') break;
-      }
-    }
-    ++p;
-    return true;
-  };
-
-  if (!startTag(Role::Object, FieldCount)) return false;
-  for (;;) {
-    while (p != end && isBlank(*p)) ++p;
-    if (p == end) return false;
-    if (*p != '<') {
-      const char* const text = p;
-      if (!scanTo([](char c) { return c == '<'; })) return false;
-      const InWindow& element = inWindow_.back();
-      if (element.role == Role::Value && valueFrom[element.field] == nullptr) {
-        valueFrom[element.field] = text;
-        valueTo[element.field] = p;
-      }
-      continue;
-    }
-    if (end - p < 2) return false;
-    if (p[1] == '/') {
-      const InWindow& element = inWindow_.back();
-      if (static_cast<std::size_t>(end - p) < 3 + std::size_t{element.size} ||
-          std::memcmp(p + 2, element.name, element.size) != 0 || p[2 + element.size] != '>') {
-        return false;
-      }
-      p += 3 + element.size;
-      inWindow_.pop_back();
-      if (inWindow_.empty()) break;
-      continue;
-    }
-    const Role parent = inWindow_.back().role;
-    const auto [role, field] = roleOf(parent, parent == Role::Object     ? objectChildren++
-                                              : parent == Role::Position ? positionChildren++
-                                                                         : 0);
-    if (!startTag(role, field)) return false;
-  }
-
-  // A row that lacks anything is left to the step-by-step read, which
-  // raises the fault.
-  if (objectChildren < 7 || positionChildren < 2) return false;
-  for (const Field field : {Type, PosX, PosY, Orientation, Player}) {
-    if (valueFrom[field] == nullptr) return false;
-  }
-  const auto value = [&](Field field) {
-    return valueFrom[field] ? upToNulInWindow(valueFrom[field], valueTo[field]) : std::string_view();
-  };
-  rows.addRow(Row{value(Type), value(PosX), value(PosY), value(Orientation), value(Player), value(Name)});
-  cursor_.moveTo(p);
-  return true;
-}
-
 // The row, checked in the node reader's order: the object's 2nd and 7th
 // children, then Type, x, y, Orientation and Player, each element before
 // its text.
@@ -460,11 +319,9 @@ void ObjectScanner::run(RowSink& rows) {
   rows.beginTable();
   if (atEndTag()) return;
   for (;;) {
-    if (!readObjectInWindow(rows)) {
-      const std::uint32_t objectAt = cursor_.position();
-      readObject();
-      rows.addRow(rowAt(objectAt));
-    }
+    const std::uint32_t objectAt = cursor_.position();
+    readObject();
+    rows.addRow(rowAt(objectAt));
     cursor_.advanceTo<Open>();
     if (cursor_.atEnd()) throw FormatError{DocumentFault::ListCutOff, cursor_.position()};
     if (atEndTag()) return;
