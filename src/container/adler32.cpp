@@ -79,11 +79,25 @@ std::uint32_t adler32Sse2(std::uint32_t adler, const unsigned char* bytes, std::
     __m256i sum = zero;
     __m256i before = zero;
     __m256i weighted = zero;
-    for (std::size_t s = 0; s < steps; ++s, bytes += 32) {
+    // Two steps a turn of the loop, the same two written out: the loop's
+    // own count and branch were a fifth of the work.
+    std::size_t s = 0;
+    for (; s + 2 <= steps; s += 2, bytes += 64) {
+      const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+      const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32));
+      before = _mm256_add_epi32(before, sum);
+      sum = _mm256_add_epi32(sum, _mm256_sad_epu8(first, zero));
+      weighted = _mm256_add_epi32(weighted, _mm256_madd_epi16(_mm256_maddubs_epi16(first, weights), ones));
+      before = _mm256_add_epi32(before, sum);
+      sum = _mm256_add_epi32(sum, _mm256_sad_epu8(second, zero));
+      weighted = _mm256_add_epi32(weighted, _mm256_madd_epi16(_mm256_maddubs_epi16(second, weights), ones));
+    }
+    if (s < steps) {
       const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
       before = _mm256_add_epi32(before, sum);
       sum = _mm256_add_epi32(sum, _mm256_sad_epu8(block, zero));
       weighted = _mm256_add_epi32(weighted, _mm256_madd_epi16(_mm256_maddubs_epi16(block, weights), ones));
+      bytes += 32;
     }
     // Folded here rather than in a function taking a 256-bit value: a
     // by-value vector argument on Windows x64 goes through the stack, which
