@@ -116,12 +116,12 @@ def test_output_dir(folder):
     assert stdout == b"" and status == 1
     assert stderr == (
         b"objtable: rejected.qzf: container rejected: header check failed: third block version\n"
-        b"objtable: sub/plain.qzf: another input already wrote plain.qzf.csv\n"
+        b"objtable: sub/plain.qzf: another input already wrote plain.csv\n"
     )
-    assert sorted(os.listdir("out")) == ["awkward.qzf.csv", "plain.qzf.csv"]
-    assert (folder / "out" / "plain.qzf.csv").read_bytes() == HEAD + b"Lighthouse,1,2,0,0,Old Beacon\r\n"
+    assert sorted(os.listdir("out")) == ["awkward.csv", "plain.csv"]
+    assert (folder / "out" / "plain.csv").read_bytes() == HEAD + b"Lighthouse,1,2,0,0,Old Beacon\r\n"
     assert run("--json", "--output-dir", "out", "plain.qzf") == (b"", b"", 0)
-    assert (folder / "out" / "plain.qzf.jsonl").read_bytes().startswith(b'{"Type": "Lighthouse"')
+    assert (folder / "out" / "plain.jsonl").read_bytes().startswith(b'{"Type": "Lighthouse"')
 
 
 def test_a_reader_that_goes_away(folder):
