@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/uninitialised_buffer.h"
 #include "library/table_storage.h"
 
 namespace objtable {
@@ -19,12 +20,12 @@ void Table::Storage::addRow(const Row& row) {
   std::size_t bytes = 0;
   for (const std::string_view value : values) {
     // The readers accept no token over 4096 bytes.
-    if (value.size() > MaxValue) throw std::length_error("value too long for the table");
+    if (value.size() > MaxValue) throw std::logic_error("value too long for the table");
     bytes += lengthBytes(value.size()) + value.size();
   }
   if (ChunkSize - used_ < bytes) {
-    if (chunks_.size() >= (std::size_t{1} << (32 - ChunkBits))) throw std::length_error("table over 4 GiB");
-    chunks_.push_back(std::make_unique_for_overwrite<char[]>(ChunkSize));
+    if (chunks_.size() >= (std::size_t{1} << (32 - ChunkBits))) throw RowsOverflow("table over 4 GiB");
+    chunks_.push_back(makeUninitialisedBuffer<char>(ChunkSize));
     used_ = 0;
   }
   rows_.push_back(static_cast<std::uint32_t>(((chunks_.size() - 1) << ChunkBits) | used_));

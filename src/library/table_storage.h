@@ -20,8 +20,10 @@ class Table::Storage final : public RowSink {
  public:
   std::size_t size() const noexcept { return rows_.size(); }
   Object row(std::size_t index) const noexcept;
+  bool listFound() const noexcept { return listFound_; }
 
-  void beginTable() override {}
+  void beginTable() override { listFound_ = true; }
+  // Throws RowsOverflow when the 32-bit offsets can index no more.
   void addRow(const Row& row) override;
 
  private:
@@ -31,6 +33,7 @@ class Table::Storage final : public RowSink {
   std::vector<std::unique_ptr<char[]>> chunks_;
   std::size_t used_ = ChunkSize;  // in the last chunk; none yet
   std::vector<std::uint32_t> rows_;
+  bool listFound_ = false;
 };
 
 }  // namespace objtable

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "stage/format_error.h"
-#include "text/document_text.h"
+#include "document/document_text.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -17,7 +17,7 @@
 #include "cli/driver.h"
 #include "container_builder.h"
 #include "expected_output.h"
-#include "export/object_table.h"
+#include "reference/object_table.h"
 #include "library/reading.h"
 #include "process_runner.h"
 #include "window_sizes.h"
