@@ -1,4 +1,4 @@
-// Document reader: owns the cursor that every scan of the document text goes
+// Reference reader: owns the cursor that every scan of the document text goes
 // through, and the bounded searches under it. The text arrives through a
 // sliding window (see DocumentText); the cursor hides the window's edges, so
 // the readers see one text and never look past its end.
