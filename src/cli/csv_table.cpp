@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "library/access.h"
+
 namespace objtable {
 namespace {
 
@@ -48,7 +50,9 @@ class BlockWriter {
 void writeCsv(const Table& table, bool headed, std::FILE* out) {
   BlockWriter writer(out);
   if (headed) writer.append(CsvHeaderLine);
-  for (const Object& object : table) appendCsvRow(writer, object);
+  const detail::Access::Storage* rows = detail::Access::storageOf(table);
+  if (rows == nullptr) return;
+  for (std::size_t i = 0; i < rows->size(); ++i) writer.append(rows->csvRow(i));  // the arena holds it as written
 }
 
 }  // namespace objtable

@@ -18,6 +18,8 @@ struct Access {
   // rows kept whatever the outcome.
   static bool listFound(const Table& table) noexcept { return table.storage_ && table.storage_->listFound(); }
   static const Table& heldTable(const Result& result) noexcept { return result.table_; }
+  // The table's rows, or null for a table without any.
+  static const Storage* storageOf(const Table& table) noexcept { return table.storage_.get(); }
 
   static Result ofTable(Table table) {
     Result result;
