@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdio>
-#include <initializer_list>
 #include <string_view>
 
 #include "cli/held_output.h"
@@ -15,18 +14,6 @@ namespace objtable {
 
 inline constexpr std::string_view CsvHeaderLine = "Type,PosX,PosY,Orientation,Player,Name";
 
-// One row (a Row or an Object: the same six values) onto `out`. A row
-// begins with its line break, so the table never ends with one.
-template <typename Out, typename Values>
-void appendCsvRow(Out& out, const Values& values) {
-  out.append('\n');
-  for (const std::string_view field : {values.type, values.posX, values.posY, values.orientation, values.player}) {
-    out.append(field);
-    out.append(',');
-  }
-  out.append(values.name);
-}
-
 // The rows a document stage hands over, as the tool would write them (the
 // tests, fuzzers and benchmarks compare and time readers with it).
 class CsvTable final : public RowSink {
@@ -35,7 +22,7 @@ class CsvTable final : public RowSink {
 
   explicit CsvTable(HeldOutput& out) noexcept : out_(&out) {}
   void beginTable() override { out_->append(HeaderLine); }
-  void addRow(const Row& row) override { appendCsvRow(*out_, row); }
+  void addRow(const Row& row) override;
 
  private:
   HeldOutput* out_;
