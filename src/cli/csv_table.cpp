@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstring>
-#include <initializer_list>
 
 #include "library/access.h"
 
@@ -43,17 +42,6 @@ class BlockWriter {
 };
 
 }  // namespace
-
-// A row begins with its line break, so the table never ends with one. The
-// table's arena keeps its rows in this same form (library/table_storage.h).
-void CsvTable::addRow(const Row& row) {
-  out_->append('\n');
-  for (const std::string_view field : {row.type, row.posX, row.posY, row.orientation, row.player}) {
-    out_->append(field);
-    out_->append(',');
-  }
-  out_->append(row.name);
-}
 
 void writeCsv(const Table& table, bool headed, std::FILE* out) {
   BlockWriter writer(out);
