@@ -9,8 +9,9 @@
 #include "container/adler32.h"
 #include "container/container.h"
 #include "container_builder.h"
-#include "export/object_table.h"
-#include "stage/held_output.h"
+#include "cli/csv_table.h"
+#include "reference/object_table.h"
+#include "cli/held_output.h"
 #include "structural/object_scan.h"
 #include "xml/readers.h"
 

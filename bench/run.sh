@@ -15,8 +15,7 @@ smoke=""
 bash scripts/install-deps.sh
 
 build=build-bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DOBJTABLE_BENCH=ON \
-  -DOBJTABLE_PYTHON=ON -DPython_EXECUTABLE=/usr/bin/python3 >/dev/null
+cmake --preset bench >/dev/null
 cmake --build "$build" -j "$(nproc)"
 data="$build/data"
 mkdir -p "$data"

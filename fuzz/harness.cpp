@@ -12,10 +12,11 @@
 
 #include "cli/driver.h"
 #include "container/header.h"
-#include "export/object_table.h"
+#include "cli/csv_table.h"
+#include "reference/object_table.h"
 #include "inflation_check.h"
 #include "process_runner.h"
-#include "stage/held_output.h"
+#include "cli/held_output.h"
 #include "structural/object_scan.h"
 #include "window_sizes.h"
 #include "xml/readers.h"
@@ -192,7 +193,7 @@ int runDocument(std::span<const std::uint8_t> bytes) {
   try {
     exportObjectTable(document, rows);
   } catch (const FormatError&) {
-    return FormatError::Status;
+    return -1;
   }
   return 0;
 }

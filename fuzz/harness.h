@@ -13,7 +13,7 @@
 
 #include "stage/document_stage.h"
 #include "stage/format_error.h"
-#include "text/document_text.h"
+#include "document/document_text.h"
 
 namespace objtable::fuzz {
 

@@ -12,8 +12,7 @@ seconds=${1:-120}
 bash scripts/install-deps.sh
 
 build=build-fuzz
-cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DBUILD_TESTING=OFF -DOBJTABLE_FUZZ=ON >/dev/null
+cmake --preset fuzz >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 targets="container document inflation differential"

@@ -16,27 +16,29 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 export OBJTABLE_SKIP_INSTALL=1  # for the steps below: all is installed now
 
+# Each configuration is a preset (CMakePresets.json): `cmake --preset NAME`,
+# `cmake --build --preset NAME`, `ctest --preset NAME` reproduce a step.
 jobs=$(nproc)
 build_and_test() {
-  local dir=$1
-  shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  local preset=$1
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
 }
 
 echo "== normal build"
-build_and_test build-check -DCMAKE_BUILD_TYPE=Release
+build_and_test release
 echo "== sanitizer build"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  build_and_test build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOBJTABLE_SANITIZE=ON
+build_and_test sanitize
 
 echo "== ThreadSanitizer: many threads reading at once"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOBJTABLE_TSAN=ON >/dev/null
-cmake --build build-tsan -j "$jobs" --target library_test
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs"
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/library_test --gtest_filter='Library.Threads*'
 echo "== the installed library, used by a project of its own"
 bash scripts/consumer.sh build-check
+echo "== the shipped tool and library hold the structural reader alone"
+bash scripts/shipped-readers.sh build-check
 
 echo "== the Python module, its command and its Dask reader, with Debian's python3"
 bash scripts/python.sh build-python

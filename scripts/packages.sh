@@ -47,7 +47,7 @@ wine "$scratch/zip/objtable.exe" examples/sample.qzf >"$scratch/zip.csv"
 sed 's/$/\r/' examples/sample.csv | head -c -1 >"$scratch/expected.csv"  # CR LF for every LF
 cmp "$scratch/zip.csv" "$scratch/expected.csv"
 echo "the zip's objtable.exe gives the sample's table, with Windows line ends"
-for member in LICENSE include/objtable/objtable.h include/objtable/faults.h lib/libobjtable.a \
+for member in LICENSE include/objtable/objtable.h include/objtable/faults.h include/objtable/version.h lib/libobjtable.a \
   lib/cmake/objtable/objtableConfig.cmake; do
   [ -f "$scratch/zip/$member" ] || { echo "the zip lacks $member" >&2; exit 1; }
 done

@@ -17,8 +17,7 @@ trap 'rm -rf "$scratch"' EXIT
 
 echo "-- build"
 # Tests are the pytest suite below; the C++ suites run in the other builds.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOBJTABLE_PYTHON=ON -DBUILD_TESTING=OFF \
-  -DPython_EXECUTABLE="$python" -DPYTHON_EXECUTABLE="$python" >/dev/null
+cmake --preset python -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 echo "-- pytest"

@@ -13,12 +13,12 @@ bash scripts/install-deps.sh
 
 source scripts/wine-env.sh "$windows"
 
-cmake -S . -B "$windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --preset windows -B "$windows" >/dev/null
 cmake --build "$windows" -j "$(nproc)"
 ctest --test-dir "$windows" --output-on-failure -j "$(nproc)"
 
 if [ ! -x "$linux/tests/windows_exe_test" ]; then
-  cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --preset release -B "$linux" >/dev/null
   cmake --build "$linux" -j "$(nproc)" --target windows_exe_test
 fi
 OBJTABLE_WINDOWS_EXE="$PWD/$windows/objtable.exe" "$linux/tests/windows_exe_test"

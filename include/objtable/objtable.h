@@ -17,18 +17,20 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include "objtable/faults.h"
-
-#define OBJTABLE_VERSION_MAJOR 1
-#define OBJTABLE_VERSION_MINOR 1
-#define OBJTABLE_VERSION_PATCH 0
+#include "objtable/version.h"
 
 namespace objtable {
+
+namespace detail {
+struct Access;  // the library's own way in; not part of the API
+}
 
 // The library's version, "MAJOR.MINOR.PATCH".
 const char* version() noexcept;
@@ -46,7 +48,6 @@ struct Object {
 // table does (moving the table keeps them valid).
 class Table {
  public:
-  class Storage;
   class const_iterator;
   using value_type = Object;
   using size_type = std::size_t;
@@ -71,11 +72,11 @@ class Table {
   // elsewhere). Throws std::length_error for a value over 16383 bytes.
   static Table fromObjects(std::span<const Object> objects);
 
-  // For the library's own use: the table being filled.
-  explicit Table(std::unique_ptr<Storage> storage) noexcept;
-  Storage* storage() noexcept { return storage_.get(); }
-
  private:
+  class Storage;
+  friend struct detail::Access;
+  explicit Table(std::unique_ptr<Storage> storage) noexcept;
+
   std::unique_ptr<Storage> storage_;
 };
 
@@ -120,6 +121,7 @@ enum class Outcome {
   OpenFailed,         // the file could not be opened or read: openError()
   ContainerRejected,  // the header failed a check, the payload did not inflate, or memory ran out: rejection()
   DocumentError,      // the document is malformed: table() holds the objects before the fault
+  NotRead,            // a default Result: nothing was read
 };
 
 // Why a container was rejected.
@@ -127,7 +129,9 @@ enum class Rejection {
   None,
   HeaderCheckFailed,  // headerCheck() says which
   StreamFailed,       // streamFault() says how
-  OutOfMemory,
+  OutOfMemory,        // std::bad_alloc
+  TableTooLarge,      // more objects than one table can index
+  InternalFault,      // a fault of the library's own, not of the input
 };
 
 class Result {
@@ -139,22 +143,25 @@ class Result {
   // Every object (Outcome::Table), those before the faulty one
   // (Outcome::DocumentError), or none. No object is ever given out from a
   // stream that did not inflate whole and pass its checksum.
-  const Table& table() const& noexcept { return table_; }
+  const Table& table() const& noexcept;
   // From a temporary Result, the table itself (by value, so that
   // `for (auto o : readFile(p).table())` keeps it alive for the loop).
-  Table table() && noexcept { return std::move(table_); }
+  Table table() && noexcept;
 
+  // Each reason is present only for the outcome it explains.
   // Outcome::OpenFailed: the system's error (on Linux a directory opens and
-  // then fails to read: EISDIR).
+  // then fails to read: EISDIR); no error otherwise.
   std::error_code openError() const noexcept { return openError_; }
-  // Outcome::ContainerRejected.
+  // Outcome::ContainerRejected; Rejection::None otherwise.
   Rejection rejection() const noexcept { return rejection_; }
-  HeaderCheck headerCheck() const noexcept { return headerCheck_; }
-  StreamFault streamFault() const noexcept { return streamFault_; }
+  // Rejection::HeaderCheckFailed: the first check that failed.
+  std::optional<HeaderCheck> headerCheck() const noexcept { return headerCheck_; }
+  // Rejection::StreamFailed: how the payload failed.
+  std::optional<StreamFault> streamFault() const noexcept { return streamFault_; }
   // Outcome::DocumentError: what was wrong, and the byte offset in the
   // document (the inflated text) where reading stopped.
-  DocumentFault documentFault() const noexcept { return documentFault_; }
-  std::uint64_t documentOffset() const noexcept { return documentOffset_; }
+  std::optional<DocumentFault> documentFault() const noexcept { return documentFault_; }
+  std::optional<std::uint64_t> documentOffset() const noexcept { return documentOffset_; }
 
   // One line saying what happened: "read 4 objects", "could not open file:
   // No such file or directory", "container rejected: header check failed:
@@ -163,22 +170,19 @@ class Result {
   // match its element".
   std::string message() const;
 
-  // For the library's own use.
-  static Result ofTable(Table table);
-  static Result ofOpenFailure(std::error_code error);
-  static Result ofRejection(Rejection rejection, HeaderCheck check = HeaderCheck::Passed,
-                            StreamFault fault = StreamFault::Corrupt);
-  static Result ofDocumentError(Table objectsBefore, DocumentFault fault, std::uint64_t offset);
-
  private:
-  Outcome outcome_ = Outcome::Table;
+  friend struct detail::Access;
+
+  Outcome outcome_ = Outcome::NotRead;
+  // The objects read; for a rejection in the document stage, those before
+  // it (kept for the tool, not handed out).
   Table table_;
   std::error_code openError_;
   Rejection rejection_ = Rejection::None;
-  HeaderCheck headerCheck_ = HeaderCheck::Passed;
-  StreamFault streamFault_ = StreamFault::Corrupt;
-  DocumentFault documentFault_ = DocumentFault::NoDeclaration;
-  std::uint64_t documentOffset_ = 0;
+  std::optional<HeaderCheck> headerCheck_;
+  std::optional<StreamFault> streamFault_;
+  std::optional<DocumentFault> documentFault_;
+  std::optional<std::uint64_t> documentOffset_;
 };
 
 // Reads the container file at `path`. On Windows the name is opened as
@@ -188,5 +192,7 @@ Result readFile(const std::filesystem::path& path);
 // Reads a whole container held in memory (a file fetched from anywhere).
 Result readBytes(std::span<const std::byte> container);
 Result readBytes(std::string_view container);
+// A file name where bytes were meant: use readFile.
+Result readBytes(const char*) = delete;
 
 }  // namespace objtable

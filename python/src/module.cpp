@@ -182,10 +182,12 @@ py::object converted(objtable::Result result, bool raw) {
     case objtable::Outcome::ContainerRejected:
       return py::cast(Failure{"container", result.message(), 0, 0, py::none()});
     case objtable::Outcome::DocumentError: {
-      Failure failure{"document", result.message(), 0, result.documentOffset(), py::none()};
+      Failure failure{"document", result.message(), 0, result.documentOffset().value_or(0), py::none()};
       failure.objects = py::cast(viewOf());
       return py::cast(std::move(failure));
     }
+    case objtable::Outcome::NotRead:
+      break;
   }
   return py::cast(Failure{"container", result.message(), 0, 0, py::none()});
 }

@@ -1,15 +1,14 @@
-// The driver: arguments to path, path to file, file to document, document to
-// the stage, and every outcome to its message and status.
+// The driver: arguments to path, path to file, file to the library's Result,
+// and every Result to its text and status.
 #include "cli/driver.h"
-
-#include "cli/platform.h"
-#include "container/container.h"
-#include "export/object_table.h"
-#include "stage/format_error.h"
-#include "stage/held_output.h"
 
 #include <exception>
 #include <string>
+
+#include "cli/csv_table.h"
+#include "cli/platform.h"
+#include "library/access.h"
+#include "library/reading.h"
 
 namespace objtable {
 namespace {
@@ -43,28 +42,40 @@ int reject(std::FILE* out) {
   return finish(out, Failure);
 }
 
+// The rows read, headed when the list was found.
+void writeRows(const Result& result, std::FILE* out) {
+  const Table& table = detail::Access::heldTable(result);
+  writeCsv(table, detail::Access::listFound(table), out);
+}
+
+// A malformed document, and memory running out (or any fault) in the
+// document stage, end alike: the rows before it, then the message. A
+// rejected header or stream shows nothing.
+int report(const Result& result, std::FILE* out) {
+  switch (result.outcome()) {
+    case Outcome::Table:
+      writeRows(result, out);
+      return finish(out, 0);
+    case Outcome::DocumentError:
+      writeRows(result, out);
+      return reject(out);
+    case Outcome::ContainerRejected:
+      if (result.rejection() != objtable::Rejection::HeaderCheckFailed &&
+          result.rejection() != objtable::Rejection::StreamFailed) {
+        writeRows(result, out);
+      }
+      return reject(out);
+    case Outcome::OpenFailed:  // opened, then could not be read (a directory)
+    case Outcome::NotRead:
+      break;
+  }
+  return reject(out);
+}
+
 }  // namespace
 
 int runOnFile(InputFile file, DocumentStage stage, std::FILE* out, std::size_t windowSize) {
-  try {
-    auto document = readContainerPayload(file.get(), windowSize);
-    if (!document) return reject(out);
-    HeldOutput table;
-    CsvTable rows(table);
-    // Memory running out in the stage ends like a malformed document: the
-    // rows so far, then the message.
-    const StageEnd end = runWholeDocument(stage, *document, rows);
-    file.reset();
-    table.writeTo(out);
-    if (!end.ok()) std::fputs(Rejection, out);
-    return finish(out, end.ok() ? 0 : Failure);
-  } catch (const StreamRejected&) {
-    return reject(out);
-  } catch (const std::exception&) {
-    // Memory exhaustion (or a size no container could hold) anywhere else
-    // is a rejection like any other, never an abort.
-    return reject(out);
-  }
+  return report(detail::readOpenFile(std::move(file), windowSize, stage), out);
 }
 
 int runDriver(int argc, const char* const* argv, DocumentStage stage, std::FILE* out, std::size_t windowSize) {
@@ -75,7 +86,7 @@ int runDriver(int argc, const char* const* argv, DocumentStage stage, std::FILE*
   InputFile file;
   try {
     const std::string path = pathFrom(argc, argv);
-    file.reset(platform::openForReading(path));
+    file = platform::openUtf8(path);
     if (!file) {
       std::fputs("Could not open file ", out);
       std::fputs(path.c_str(), out);

@@ -1,4 +1,5 @@
-// The platform layer: opening a file by name, and on Windows the arguments.
+// The platform layer: opening a file by its UTF-8 name, and on Windows the
+// arguments.
 #include "cli/platform.h"
 
 #if defined(_WIN32)
@@ -31,7 +32,7 @@ std::string narrowed(const wchar_t* wide) {
 
 }  // namespace
 
-std::FILE* openForReading(const std::string& path) { return _wfopen(widened(path).c_str(), L"rb"); }
+InputFile openUtf8(const std::string& path) { return openInputFile(widened(path).c_str()); }
 
 std::vector<std::string> utf8Arguments(int argc, const wchar_t* const* argv) {
   std::vector<std::string> arguments;
@@ -41,7 +42,7 @@ std::vector<std::string> utf8Arguments(int argc, const wchar_t* const* argv) {
 
 #else
 
-std::FILE* openForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+InputFile openUtf8(const std::string& path) { return openInputFile(path.c_str()); }
 
 #endif
 

@@ -4,14 +4,15 @@
 // so that any name a user can type opens, whatever the ANSI code page.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "container/container.h"
+
 namespace objtable::platform {
 
-// Opens the file named by the UTF-8 `path` for binary reading, or nullptr.
-std::FILE* openForReading(const std::string& path);
+// Opens the file named by the UTF-8 `path` (on Linux its bytes as they are).
+InputFile openUtf8(const std::string& path);
 
 #if defined(_WIN32)
 // The command line's arguments as UTF-8.

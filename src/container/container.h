@@ -6,12 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
 
 #include "container/header.h"
-#include "text/document_text.h"
+#include "document/document_text.h"
 
 namespace objtable {
 
@@ -20,6 +21,12 @@ struct FileClose {
   void operator()(std::FILE* file) const noexcept { std::fclose(file); }
 };
 using InputFile = std::unique_ptr<std::FILE, FileClose>;
+
+// Opens the file of the system's own name `name` (on Windows UTF-16, so
+// that any name the system can hold opens) for binary reading; empty when
+// it cannot, with errno set. A plain name, not a std::filesystem::path, so
+// that the tool needs none of that library's code.
+InputFile openInputFile(const std::filesystem::path::value_type* name);
 
 // What reading a container's header gave: the document, or why there is
 // none.

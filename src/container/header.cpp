@@ -7,38 +7,6 @@ namespace objtable {
 
 namespace H = ContainerHeader;
 
-std::string_view describe(HeaderCheck check) noexcept {
-  switch (check) {
-    case HeaderCheck::Passed:
-      return "passed";
-    case HeaderCheck::FirstMagic:
-      return "first block magic";
-    case HeaderCheck::FirstVersion:
-      return "first block version";
-    case HeaderCheck::SecondMagic:
-      return "second block magic";
-    case HeaderCheck::SecondVersion:
-      return "second block version";
-    case HeaderCheck::SecondBlockFirstValue:
-      return "second block first value";
-    case HeaderCheck::SecondBlockSecondValue:
-      return "second block second value";
-    case HeaderCheck::SecondBlockThirdValue:
-      return "second block third value";
-    case HeaderCheck::ThirdMagic:
-      return "third block magic";
-    case HeaderCheck::ThirdVersion:
-      return "third block version";
-    case HeaderCheck::FormatMagic:
-      return "format magic";
-    case HeaderCheck::SectionLength:
-      return "section length";
-    case HeaderCheck::HeaderCutShort:
-      return "header cut short";
-  }
-  return "unknown";
-}
-
 HeaderVerdict checkHeader(std::span<const unsigned char> supplied) noexcept {
   const auto has = [&](std::size_t at, std::size_t n) { return supplied.size() >= n && supplied.size() - n >= at; };
   const auto magicAt = [&](std::size_t at, std::string_view magic) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "base/uninitialised_buffer.h"
 #include "container/adler32.h"
 #include "container/container.h"
 
@@ -33,7 +34,7 @@ class FileInput final : public PayloadInput {
       : file_(file),
         left_(limit),
         chunkSize_(std::max<std::size_t>(chunkSize, 1)),
-        chunk_(std::make_unique_for_overwrite<unsigned char[]>(chunkSize_)) {}
+        chunk_(makeUninitialisedBuffer<unsigned char>(chunkSize_)) {}
   std::span<const unsigned char> next() override {
     if (left_ == 0) return {};
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(chunkSize_, left_));

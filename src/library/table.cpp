@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/uninitialised_buffer.h"
 #include "library/table_storage.h"
 
 namespace objtable {
@@ -16,15 +17,15 @@ std::size_t lengthBytes(std::size_t length) noexcept { return length < 0x80 ? 1 
 
 void Table::Storage::addRow(const Row& row) {
   const std::string_view values[] = {row.type, row.posX, row.posY, row.orientation, row.player, row.name};
-  std::size_t bytes = 0;
+  std::size_t bytes = std::size(values);  // the line break and five commas
   for (const std::string_view value : values) {
     // The readers accept no token over 4096 bytes.
     if (value.size() > MaxValue) throw std::length_error("value too long for the table");
     bytes += lengthBytes(value.size()) + value.size();
   }
   if (ChunkSize - used_ < bytes) {
-    if (chunks_.size() >= (std::size_t{1} << (32 - ChunkBits))) throw std::length_error("table over 4 GiB");
-    chunks_.push_back(std::make_unique_for_overwrite<char[]>(ChunkSize));
+    if (chunks_.size() >= (std::size_t{1} << (32 - ChunkBits))) throw RowsOverflow("table over 4 GiB");
+    chunks_.push_back(makeUninitialisedBuffer<char>(ChunkSize));
     used_ = 0;
   }
   rows_.push_back(static_cast<std::uint32_t>(((chunks_.size() - 1) << ChunkBits) | used_));
@@ -36,30 +37,15 @@ void Table::Storage::addRow(const Row& row) {
       *at++ = static_cast<char>(0x80 | (value.size() & 0x7F));
       *at++ = static_cast<char>(value.size() >> 7);
     }
-    if (!value.empty()) std::memcpy(at, value.data(), value.size());
+  }
+  char separator = '\n';
+  for (const std::string_view value : values) {
+    *at++ = separator;
+    separator = ',';
+    if (!value.empty()) std::memcpy(at, value.data(), value.size());  // an empty value's data may be null
     at += value.size();
   }
   used_ += bytes;
-}
-
-Object Table::Storage::row(std::size_t index) const noexcept {
-  const std::uint32_t offset = rows_[index];
-  const char* at = chunks_[offset >> ChunkBits].get() + (offset & (ChunkSize - 1));
-  const auto next = [&at]() {
-    std::size_t length = static_cast<unsigned char>(*at++);
-    if (length >= 0x80) length = (length & 0x7F) | std::size_t{static_cast<unsigned char>(*at++)} << 7;
-    const std::string_view value(at, length);
-    at += length;
-    return value;
-  };
-  Object object;
-  object.type = next();
-  object.posX = next();
-  object.posY = next();
-  object.orientation = next();
-  object.player = next();
-  object.name = next();
-  return object;
 }
 
 Table::Table() noexcept = default;

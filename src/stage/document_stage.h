@@ -1,5 +1,5 @@
-// Document stage: owns the signature of the stage the driver and the library
-// run on a document.
+// Document stage: owns the signature of a reader of the object list and the
+// one run of it over a whole document.
 #pragma once
 
 #include <optional>
@@ -15,11 +15,20 @@ class DocumentText;
 // the document is malformed, after the rows before the fault.
 using DocumentStage = void (*)(DocumentText& document, RowSink& rows);
 
-// How the stage ended, once the whole document has been checked.
+// Why a stage stopped short of the document's end, other than the document.
+enum class StageFailure {
+  None,
+  OutOfMemory,   // std::bad_alloc
+  RowsOverflow,  // the sink could hold no more rows
+  Internal,      // any other exception: a fault of the readers' own
+};
+
+// How the stage ended, once the whole document has been checked. The rows
+// handed over before a failure stay with the sink.
 struct StageEnd {
   std::optional<FormatError> formatError;  // the document is malformed
-  bool outOfMemory = false;                // memory ran out in the stage
-  bool ok() const noexcept { return !formatError && !outOfMemory; }
+  StageFailure failure = StageFailure::None;
+  bool ok() const noexcept { return !formatError && failure == StageFailure::None; }
 };
 
 // Runs `stage` over `document`, then inflates and checks whatever it left

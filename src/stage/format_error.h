@@ -1,4 +1,4 @@
-// Document stage: the signal for a malformed document and why it was raised.
+// Document stage: owns the signal for a malformed document and why it was raised.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +13,10 @@ namespace objtable {
 // found: the byte that could not be read (the text's length when it ended
 // too soon), the '<' of an unexpected or mismatched tag, the byte past
 // ScanLimit of an overlong token, the '<' of an object that lacks a child or
-// a value. Its exit status is always -1.
+// a value.
 struct FormatError {
   DocumentFault fault;
   std::uint64_t offset = 0;
-  static constexpr int Status = -1;
 };
 
 }  // namespace objtable

@@ -1,7 +1,8 @@
 // Document stage: owns the hand-off of rows from the readers to whoever
-// keeps them (the tool's CSV text, the library's table).
+// keeps them (the library's table, the tests' CSV text).
 #pragma once
 
+#include <stdexcept>
 #include <string_view>
 
 namespace objtable {
@@ -10,6 +11,11 @@ namespace objtable {
 // document holds them. Valid only during the call that hands them over.
 struct Row {
   std::string_view type, posX, posY, orientation, player, name;
+};
+
+// Raised by a sink that can hold no more rows.
+struct RowsOverflow final : std::length_error {
+  using std::length_error::length_error;
 };
 
 class RowSink {

@@ -13,7 +13,7 @@
 
 #include "stage/format_error.h"
 #include "structural/kernels.h"
-#include "text/document_text.h"
+#include "document/document_text.h"
 
 namespace objtable::structural {
 

@@ -7,7 +7,7 @@
 
 #include "stage/row_sink.h"
 #include "structural/kernels.h"
-#include "text/document_text.h"
+#include "document/document_text.h"
 
 namespace objtable {
 

@@ -1,4 +1,4 @@
-// Document reader: owns the node tree (`XmlNode`, `XmlAttribute`, `NodeKind`,
+// Reference reader: owns the node tree (`XmlNode`, `XmlAttribute`, `NodeKind`,
 // `releaseNode`) that the readers build.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Document reader: owns the two readers that build nodes from the text,
+// Reference reader: owns the two readers that build nodes from the text,
 // `parseDeclaration` and `parseElement`, for the small XML subset the
 // documents use: a declaration, elements, double-quoted attributes, text. A
 // malformed document raises `FormatError`.

@@ -1,4 +1,4 @@
-// Document reader: owns the cursor that every scan of the document text goes
+// Reference reader: owns the cursor that every scan of the document text goes
 // through, and the bounded searches under it. The text arrives through a
 // sliding window (see DocumentText); the cursor hides the window's edges, so
 // the readers see one text and never look past its end.
@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "stage/format_error.h"
-#include "text/document_text.h"
+#include "document/document_text.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,21 @@ void runOutOfMemory(DocumentText&, RowSink& rows) {
   rows.addRow(typeOnly("rows"));
   throw std::bad_alloc();
 }
+void headedThenOutOfMemory(DocumentText&, RowSink& rows) {
+  rows.beginTable();
+  rows.addRow(typeOnly("rows"));
+  throw std::bad_alloc();
+}
+void failOfItsOwn(DocumentText&, RowSink& rows) {
+  rows.beginTable();
+  rows.addRow(typeOnly("rows"));
+  throw std::logic_error("the reader's own fault");
+}
+void overflow(DocumentText&, RowSink& rows) {
+  rows.beginTable();
+  rows.addRow(typeOnly("rows"));
+  throw RowsOverflow("full");
+}
 void mustNotRun(DocumentText&, RowSink&) { ADD_FAILURE() << "stage called"; }
 
 TEST(Driver, HandsTheDocumentToTheStage) {
@@ -92,6 +108,17 @@ TEST(Driver, OutcomesAndMessages) {
     {"stage writes and returns", {good}, echoDocument, {rowOf("document"), 0}},
     {"stage fails after rows", {good}, failAfterRows, {testing::HeaderLine + rowOf("row") + testing::Rejection, -1}},
     {"out of memory is a rejection", {good}, runOutOfMemory, {rowOf("rows") + testing::Rejection, -1}},
+    // Whatever stops the stage, the rows before it show, headed once the
+    // list was found.
+    {"out of memory after the list",
+     {good},
+     headedThenOutOfMemory,
+     {testing::HeaderLine + rowOf("rows") + testing::Rejection, -1}},
+    {"a fault of the reader's own",
+     {good},
+     failOfItsOwn,
+     {testing::HeaderLine + rowOf("rows") + testing::Rejection, -1}},
+    {"a full table", {good}, overflow, {testing::HeaderLine + rowOf("rows") + testing::Rejection, -1}},
     {"what the stage leaves unread is checked", {good}, writeOnly, {rowOf("table"), 0}},
     {"a bad stream shows nothing of the table", {badStream}, writeOnly, {testing::Rejection, -1}},
     {"a bad stream hides the stage's error too", {badStream}, failAfterRows, {testing::Rejection, -1}},

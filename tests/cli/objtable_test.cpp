@@ -8,7 +8,7 @@
 #include "cli/driver.h"
 #include "container_builder.h"
 #include "expected_output.h"
-#include "export/object_table.h"
+#include "reference/object_table.h"
 #include "structural/object_scan.h"
 #include "in_process.h"
 #include "process_runner.h"

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <concepts>
+#include <new>
 #include <cerrno>
 #include <cstdio>
 #include <ranges>
@@ -17,7 +19,7 @@
 #include "cli/driver.h"
 #include "container_builder.h"
 #include "expected_output.h"
-#include "export/object_table.h"
+#include "reference/object_table.h"
 #include "library/reading.h"
 #include "process_runner.h"
 #include "window_sizes.h"
@@ -218,6 +220,89 @@ TEST(Library, OutcomeFieldsMatchTheMessage) {
   EXPECT_EQ(document.table().size(), 1u);
 }
 
+// Each reason is there for its own outcome and absent for every other.
+TEST(Library, ReasonsOnlyWhereTheyApply) {
+  const Result none;
+  EXPECT_FALSE(none.ok());
+  EXPECT_EQ(none.outcome(), Outcome::NotRead);
+  EXPECT_EQ(none.message(), "nothing read");
+
+  HeaderFields badMagic;
+  badMagic.formatMagic = 1;
+  std::string damaged = containerOf(documentOf({Tower}));
+  damaged.back() = static_cast<char>(damaged.back() ^ 1);
+  const Result results[] = {Result(),
+                            readBytes(containerOf(documentOf({Tower}))),
+                            readFile(std::filesystem::path("/nonexistent/none.qzf")),
+                            readBytes(containerOf(documentOf({Tower}), badMagic)),
+                            readBytes(damaged),
+                            readBytes(containerOf("<?xml version=\"1.0\"?>"))};
+  for (const Result& r : results) {
+    SCOPED_TRACE(r.message());
+    const bool rejected = r.outcome() == Outcome::ContainerRejected;
+    EXPECT_EQ(static_cast<bool>(r.openError()), r.outcome() == Outcome::OpenFailed);
+    EXPECT_EQ(r.rejection() != Rejection::None, rejected);
+    EXPECT_EQ(r.headerCheck().has_value(), rejected && r.rejection() == Rejection::HeaderCheckFailed);
+    EXPECT_EQ(r.streamFault().has_value(), rejected && r.rejection() == Rejection::StreamFailed);
+    EXPECT_EQ(r.documentFault().has_value(), r.outcome() == Outcome::DocumentError);
+    EXPECT_EQ(r.documentOffset().has_value(), r.outcome() == Outcome::DocumentError);
+  }
+  EXPECT_EQ(results[3].headerCheck(), HeaderCheck::FormatMagic);
+  EXPECT_EQ(results[5].documentFault(), DocumentFault::WrongDeclaration);
+}
+
+// A file name is not a container's bytes: passing one does not compile.
+template <typename Argument>
+concept ReadableAsBytes = requires(Argument argument) {
+  readBytes(argument);
+};
+static_assert(!ReadableAsBytes<const char*>);
+static_assert(!ReadableAsBytes<const char (&)[8]>);
+static_assert(ReadableAsBytes<std::string>);
+static_assert(ReadableAsBytes<std::string_view>);
+static_assert(ReadableAsBytes<std::span<const std::byte>>);
+
+// Stages that read a row and then stop for a reason of their own.
+void rowThenOutOfMemory(DocumentText&, RowSink& rows) {
+  rows.beginTable();
+  rows.addRow(Row{"Tower"});
+  throw std::bad_alloc();
+}
+void rowThenOverflow(DocumentText&, RowSink& rows) {
+  rows.beginTable();
+  rows.addRow(Row{"Tower"});
+  throw RowsOverflow("full");
+}
+void rowThenLogicError(DocumentText&, RowSink& rows) {
+  rows.beginTable();
+  rows.addRow(Row{"Tower"});
+  throw std::logic_error("a reader's own fault");
+}
+
+// Only memory running out is out of memory; a full table and a fault of the
+// library's own each say so. None hands out the rows read before it.
+TEST(Library, FailuresInTheStageKeepTheirReason) {
+  const std::string container = containerOf(documentOf({Tower}));
+  struct Case {
+    DocumentStage stage;
+    Rejection rejection;
+    const char* message;
+  };
+  const Case cases[] = {
+      {rowThenOutOfMemory, Rejection::OutOfMemory, "container rejected: out of memory"},
+      {rowThenOverflow, Rejection::TableTooLarge, "container rejected: more objects than one table can hold"},
+      {rowThenLogicError, Rejection::InternalFault, "container rejected: a fault in the library"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const Result result = detail::readBytes(bytesOf(container), DocumentText::DefaultWindowSize, c.stage);
+    EXPECT_EQ(result.outcome(), Outcome::ContainerRejected);
+    EXPECT_EQ(result.rejection(), c.rejection);
+    EXPECT_EQ(result.message(), c.message);
+    EXPECT_TRUE(result.table().empty());
+  }
+}
+
 TEST(Library, OpenFailuresCarryTheSystemsError) {
   const testing::TempDir dir;
   const Result missing = readFile(dir.path() / "missing.qzf");
@@ -275,8 +360,9 @@ TEST(Library, TableAcrossArenaChunks) {
   std::vector<ObjectValues> objects;
   for (int i = 0; i < 800; ++i) {
     const char c = static_cast<char>('a' + i % 26);
-    objects.push_back({std::string(i % 3 == 0 ? 4096 : 127, c), std::to_string(i), std::string(128, c), "0",
-                       std::to_string(i % 4), std::string(static_cast<std::size_t>(i % 4096), c)});
+    objects.push_back({std::string(i % 3 == 0 ? 4096 : 127, c), std::to_string(i), std::string(128, c),
+                       std::to_string(i * 7), std::to_string(i % 4),
+                       std::string(static_cast<std::size_t>(i % 4096), c)});
   }
   const Result result = readBytes(containerOf(documentOf(objects)));
   ASSERT_TRUE(result.ok()) << result.message();
@@ -287,6 +373,7 @@ TEST(Library, TableAcrossArenaChunks) {
     EXPECT_EQ(read[i].type, objects[i].type);
     EXPECT_EQ(read[i].posX, objects[i].posX);
     EXPECT_EQ(read[i].posY, objects[i].posY);
+    EXPECT_EQ(read[i].orientation, objects[i].orientation);
     EXPECT_EQ(read[i].player, objects[i].player);
     EXPECT_EQ(read[i].name, objects[i].name);
   }

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "export/object_table.h"
+#include "reference/object_table.h"
 #include "harness.h"
 #include "inflation_check.h"
 #include "structural/object_scan.h"

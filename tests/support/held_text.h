@@ -6,7 +6,7 @@
 #include <string>
 
 #include "process_runner.h"
-#include "stage/held_output.h"
+#include "cli/held_output.h"
 
 namespace objtable::testing {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "text/document_text.h"
+#include "document/document_text.h"
 
 namespace objtable::testing {
 

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "text/document_text.h"
+#include "document/document_text.h"
 
 namespace objtable::testing {
 

@@ -1,7 +1,7 @@
 // The object table. Everything is selected by position: the seventh '<'
 // after the declaration, the n-th child element, the first text run. No name
 // inside the document body is ever compared.
-#include "export/object_table.h"
+#include "reference/object_table.h"
 
 #include <string>
 #include <string_view>
@@ -79,16 +79,6 @@ Row rowOf(const XmlNode& object) {
 }
 
 }  // namespace
-
-// A row begins with its line break, so the table never ends with one.
-void CsvTable::addRow(const Row& row) {
-  out_->append('\n');
-  for (const std::string_view field : {row.type, row.posX, row.posY, row.orientation, row.player}) {
-    out_->append(field);
-    out_->append(',');
-  }
-  out_->append(row.name);
-}
 
 void exportObjectTable(DocumentText& document, RowSink& rows) {
   TextCursor cursor(document);

@@ -1,4 +1,4 @@
-// Document stage: owns the output held back until the document has been
+// Command-line front end: owns the output held back until the document has been
 // checked whole.
 #pragma once
 

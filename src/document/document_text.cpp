@@ -1,5 +1,7 @@
 // The sliding window over the document's bytes.
-#include "text/document_text.h"
+#include "document/document_text.h"
+
+#include "base/uninitialised_buffer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,7 +33,7 @@ DocumentText::DocumentText(std::string_view text, std::size_t windowSize)
 
 DocumentText::DocumentText(std::unique_ptr<DocumentSource> source, std::size_t windowSize)
     : source_(std::move(source)),
-      window_(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(windowSize, 1) + MaxKept)),
+      window_(makeUninitialisedBuffer<char>(std::max<std::size_t>(windowSize, 1) + MaxKept)),
       windowSize_(std::max<std::size_t>(windowSize, 1)) {}
 
 DocumentText::DocumentText(DocumentText&&) noexcept = default;
@@ -58,28 +60,6 @@ void DocumentText::drain() {
   while (const std::size_t produced = source_->produce({window_.get(), windowSize_})) {
     offset_ += produced;
   }
-}
-
-}  // namespace objtable
-
-namespace objtable {
-
-std::string_view describe(StreamFault fault) noexcept {
-  switch (fault) {
-    case StreamFault::Corrupt:
-      return "corrupt data";
-    case StreamFault::CutShort:
-      return "the stream is cut short";
-    case StreamFault::LargerThanClaimed:
-      return "larger than the header's inflated size";
-    case StreamFault::ChecksumFailed:
-      return "checksum failed";
-    case StreamFault::PresetDictionary:
-      return "the stream needs a preset dictionary";
-    case StreamFault::ReadFailed:
-      return "the file could not be read";
-  }
-  return "unknown fault";
 }
 
 }  // namespace objtable

@@ -1,0 +1,64 @@
+// Library, internal: owns the construction of tables and results, which the
+// public header keeps private, for the library, the tool and the tests.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <system_error>
+
+#include "library/table_storage.h"
+#include "objtable/objtable.h"
+
+namespace objtable::detail {
+
+struct Access {
+  using Storage = Table::Storage;
+  static Table tableOf(std::unique_ptr<Table::Storage> storage) noexcept { return Table(std::move(storage)); }
+  // Whether the reader found the object list (a table to head), and the
+  // rows kept whatever the outcome.
+  static bool listFound(const Table& table) noexcept { return table.storage_ && table.storage_->listFound(); }
+  static const Table& heldTable(const Result& result) noexcept { return result.table_; }
+  // The table's rows, or null for a table without any.
+  static const Storage* storageOf(const Table& table) noexcept { return table.storage_.get(); }
+
+  static Result ofTable(Table table) {
+    Result result;
+    result.outcome_ = Outcome::Table;
+    result.table_ = std::move(table);
+    return result;
+  }
+  static Result ofOpenFailure(std::error_code error) {
+    Result result;
+    result.outcome_ = Outcome::OpenFailed;
+    result.openError_ = error;
+    return result;
+  }
+  // `rowsBefore`: what the document stage had read when it failed.
+  static Result ofRejection(Rejection rejection, Table rowsBefore = {}) {
+    Result result;
+    result.outcome_ = Outcome::ContainerRejected;
+    result.rejection_ = rejection;
+    result.table_ = std::move(rowsBefore);
+    return result;
+  }
+  static Result ofHeaderFailure(HeaderCheck check) {
+    Result result = ofRejection(Rejection::HeaderCheckFailed);
+    result.headerCheck_ = check;
+    return result;
+  }
+  static Result ofStreamFailure(StreamFault fault) {
+    Result result = ofRejection(Rejection::StreamFailed);
+    result.streamFault_ = fault;
+    return result;
+  }
+  static Result ofDocumentError(Table objectsBefore, DocumentFault fault, std::uint64_t offset) {
+    Result result;
+    result.outcome_ = Outcome::DocumentError;
+    result.table_ = std::move(objectsBefore);
+    result.documentFault_ = fault;
+    result.documentOffset_ = offset;
+    return result;
+  }
+};
+
+}  // namespace objtable::detail
