@@ -265,17 +265,17 @@ static_assert(ReadableAsBytes<std::span<const std::byte>>);
 // Stages that read a row and then stop for a reason of their own.
 void rowThenOutOfMemory(DocumentText&, RowSink& rows) {
   rows.beginTable();
-  rows.addRow(Row{"Tower"});
+  rows.addRow(Row{"Tower", "1", "2", "3", "4", "Gate"});
   throw std::bad_alloc();
 }
 void rowThenOverflow(DocumentText&, RowSink& rows) {
   rows.beginTable();
-  rows.addRow(Row{"Tower"});
+  rows.addRow(Row{"Tower", "1", "2", "3", "4", "Gate"});
   throw RowsOverflow("full");
 }
 void rowThenLogicError(DocumentText&, RowSink& rows) {
   rows.beginTable();
-  rows.addRow(Row{"Tower"});
+  rows.addRow(Row{"Tower", "1", "2", "3", "4", "Gate"});
   throw std::logic_error("a reader's own fault");
 }
 
