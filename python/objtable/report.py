@@ -37,6 +37,7 @@ _BOOT = """\
 (() => {
   const view = ObjtableView.mount(document.getElementById("objtable"));
   view.busy();
+  window.objtableView = view; // for tests and tools: locate(path, row)
   for (const file of JSON.parse(document.getElementById("objtable-data").textContent)) view.add(file);
   view.done();
 })();
