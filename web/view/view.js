@@ -132,7 +132,7 @@ const ObjtableView = (() => {
 
     resize() {
       const width = Math.max(200, Math.round(this.host.clientWidth || 640));
-      const height = Math.max(200, Math.round(Math.min(520, width * 0.6)));
+      const height = Math.max(200, Math.round(Math.min(440, width * 0.5)));
       const ratio = window.devicePixelRatio || 1;
       this.width = width;
       this.height = height;
@@ -177,6 +177,7 @@ const ObjtableView = (() => {
       const { x, y, angle, group } = this.data;
       context.setTransform(this.ratio, 0, 0, this.ratio, 0, 0);
       context.clearRect(0, 0, this.width, this.height);
+      this.grid(context);
       const round = this.data.placed <= SMALL_MARKERS;
       const radius = round ? 4 : 2;
       // One path per player for the markers and one for the arrows, filled
@@ -207,6 +208,37 @@ const ObjtableView = (() => {
         context.stroke(arrows[g]);
       });
       if (this.pinned >= 0 && this.visible(this.pinned)) this.ring(context, this.pinned);
+    }
+
+    // Light grid lines at round world coordinates, about every 90 pixels, labelled.
+    grid(context) {
+      const rough = 90 / this.scale;
+      const power = Math.pow(10, Math.floor(Math.log10(rough)));
+      const step = [1, 2, 5, 10].map((m) => m * power).find((candidate) => candidate >= rough) || 10 * power;
+      if (!Number.isFinite(step) || step <= 0) return;
+      const left = this.centreX - this.width / 2 / this.scale, right = this.centreX + this.width / 2 / this.scale;
+      const bottom = this.centreY - this.height / 2 / this.scale, top = this.centreY + this.height / 2 / this.scale;
+      const label = (value) => String(Number(value.toPrecision(12)));
+      context.save();
+      context.strokeStyle = "#e4e4e4";
+      context.fillStyle = "#888";
+      context.lineWidth = 1;
+      context.font = "11px sans-serif";
+      context.beginPath();
+      for (let value = Math.ceil(left / step) * step; value <= right; value += step) {
+        const sx = Math.round(this.screenX(value)) + 0.5;
+        context.moveTo(sx, 0);
+        context.lineTo(sx, this.height);
+        context.fillText(label(value), sx + 2, this.height - 4);
+      }
+      for (let value = Math.ceil(bottom / step) * step; value <= top; value += step) {
+        const sy = Math.round(this.screenY(value)) + 0.5;
+        context.moveTo(0, sy);
+        context.lineTo(this.width, sy);
+        context.fillText(label(value), 2, sy - 2);
+      }
+      context.stroke();
+      context.restore();
     }
 
     ring(context, i) {
@@ -489,7 +521,9 @@ const ObjtableView = (() => {
       sections.append(section); // in the document before the map measures its width
       const filter = { group: -1 };
       const map = new MapView(data, mapHost, filter);
-      section.append(legend(data));
+      section.append(legend(data), element("p", "map-note",
+        "Arrows point along Orientation: 0° to the right (+x), angles turning counter-clockwise; y grows upwards. " +
+        "Wheel to zoom, drag to pan, hover or tap an object for its values."));
       new TableView(data, section, filter, () => map.draw());
       map.draw();
       maps.push(map);
