@@ -6,7 +6,7 @@ Content-Security-Policy that allows only those inline scripts and styles, by
 their sha256 hashes. It opens from file:// with no network.
 
     >>> import objtable.report
-    >>> objtable.report.write("harbour.html", ["maps/harbour.qzf"])
+    >>> objtable.report.write_files("harbour.html", ["maps/harbour.qzf"])
 """
 
 from __future__ import annotations
@@ -22,7 +22,7 @@ import objtable
 
 TYPE_CHECKING = False
 if TYPE_CHECKING:
-    from typing import Any, Callable, Iterable, Sequence
+    from typing import Any, Iterable, Sequence
 
     Entry = tuple[str, "objtable.Table | Exception"]
 
@@ -54,12 +54,11 @@ def _text(value: str | bytes) -> str:
     return value.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
 
 
-def _file_entry(path: str, entry: objtable.Table | Exception, reason: Callable[[Exception], str]) -> dict[str, Any]:
+def _file_entry(path: str, entry: objtable.Table | Exception) -> dict[str, Any]:
     name = _text(os.fsdecode(path))
     if isinstance(entry, Exception):
-        return {"path": name, "error": type(entry).__name__, "message": _text(reason(entry))}
-    columns = [[_text(value) for value in column] for column in entry._columns()]
-    return {"path": name, "rows": [list(row) for row in zip(*columns)]}
+        return {"path": name, "error": type(entry).__name__, "message": _text(objtable.failure_message(entry))}
+    return {"path": name, "rows": [[_text(value) for value in row] for row in entry]}
 
 
 def _hash(source: str) -> str:
@@ -71,10 +70,13 @@ def _view_source(name: str) -> str:
     return (_PAGE_DIR / name).read_text(encoding="utf-8")
 
 
-def page(entries: Iterable[Entry], title: str = "objtable", reason: Callable[[Exception], str] = str) -> str:
+def page(entries: Iterable[Entry], title: str | None = None) -> str:
     """The page's HTML for (path, Table or the exception reading it) pairs;
-    ``reason`` gives a failure's message."""
-    files = [_file_entry(path, entry, reason) for path, entry in entries]
+    a failure is shown with objtable.failure_message's reason."""
+    entries = list(entries)
+    if title is None:
+        title = _title([path for path, _ in entries])
+    files = [_file_entry(path, entry) for path, entry in entries]
     data = json.dumps(files, ensure_ascii=False, separators=(",", ":")).translate(_SCRIPT_SAFE)
     script = _view_source("view.js")
     style = _view_source("view.css")
@@ -102,18 +104,18 @@ def page(entries: Iterable[Entry], title: str = "objtable", reason: Callable[[Ex
     )
 
 
-def write(
-    target: str | os.PathLike[str],
-    paths: Sequence[str],
-    workers: int | None = None,
-    reason: Callable[[Exception], str] = str,
-) -> list[Entry]:
-    """Read ``paths`` and write their page to ``target``; returns each path
-    with its Table or the exception reading it raised."""
-    entries = list(zip(paths, objtable.read_many(paths, workers=workers)))
-    text = page(entries, title=_title(paths), reason=reason)
+def write(target: str | os.PathLike[str], entries: Iterable[Entry]) -> None:
+    """Write the page of (path, Table or exception) pairs to ``target``."""
+    text = page(entries)
     with open(target, "w", encoding="utf-8", newline="\n") as stream:
         stream.write(text)
+
+
+def write_files(target: str | os.PathLike[str], paths: Sequence[str], workers: int | None = None) -> list[Entry]:
+    """Read ``paths`` (as objtable.read_many does) and write their page to
+    ``target``; returns each path with its Table or the exception raised."""
+    entries = list(zip(paths, objtable.read_many(paths, workers=workers)))
+    write(target, entries)
     return entries
 
 

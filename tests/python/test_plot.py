@@ -34,8 +34,13 @@ ROWS = [
 
 
 @pytest.fixture
-def table(write):
-    return objtable.read(write("plot.qzf", container_of(ROWS)))
+def table_path(write):
+    return write("plot.qzf", container_of(ROWS))
+
+
+@pytest.fixture
+def table(table_path):
+    return objtable.read(table_path)
 
 
 def scatters(ax) -> dict[str, list[list[float]]]:
@@ -54,30 +59,24 @@ def legend_texts(ax) -> list[str]:
     return [text.get_text() for text in ax.get_legend().get_texts()]
 
 
-def numeric(frame: pandas.DataFrame) -> pandas.DataFrame:
-    converted = frame.copy()
-    for column in ("PosX", "PosY", "Orientation"):
-        converted[column] = pandas.to_numeric(frame[column], errors="coerce")
-    converted["Player"] = pandas.to_numeric(frame["Player"], errors="coerce").astype("Int64")
-    return converted
-
-
 @pytest.fixture(autouse=True)
 def close_figures():
     yield
     pyplot.close("all")
 
 
-@pytest.mark.parametrize("source", ["table", "method", "frame", "numeric frame"])
-def test_one_scatter_per_player_at_the_numeric_positions(table, source):
+@pytest.mark.parametrize("source", ["table", "method", "frame", "numeric frame", "read_frame"])
+def test_one_scatter_per_player_at_the_numeric_positions(table, table_path, source):
     if source == "table":
         ax = objtable.plot(table)
     elif source == "method":
         ax = table.plot()
     elif source == "frame":
         ax = objtable.plot(table.to_pandas())
+    elif source == "numeric frame":
+        ax = objtable.plot(table.to_pandas(numeric=True))
     else:
-        ax = objtable.plot(numeric(table.to_pandas()))
+        ax = objtable.plot(objtable.read_frame([table_path], numeric=True))
     assert scatters(ax) == {
         "Player 0": [[3.0, -4.0]],
         "Player 1": [[1.0, 2.0], [-1.5, 0.0]],

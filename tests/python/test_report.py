@@ -48,7 +48,7 @@ def test_raw_tables_and_failures_as_data(write):
     good = write("good.qzf", container_of(TRICKY))
     bad = write("bad.qzf", container(document(TRICKY), format_magic=1))
     entries = [("good", objtable.read(good, raw=True)), ("bad", objtable.read_many([bad])[0])]
-    files = json.loads(data_of(report.page(entries, reason=lambda error: error.args[0])))
+    files = json.loads(data_of(report.page(entries)))
     assert files[0]["rows"][1][5] == "\ufffd\ufffd bad \ufffd"
     assert files[1] == {"path": "bad", "error": "ContainerError", "message": "container rejected: header check failed: format magic"}
 
@@ -67,8 +67,10 @@ def test_the_policy_allows_exactly_the_inline_code_by_hash(write):
     assert "http" not in page.replace("http-equiv", "")  # no address anywhere to fetch
 
 
-def run(*args: str, cwd) -> subprocess.CompletedProcess[bytes]:
-    return subprocess.run([sys.executable, "-m", "objtable", *args], capture_output=True, timeout=60, env=ENV, cwd=cwd)
+def run(*args: str, cwd, input: bytes = b"") -> subprocess.CompletedProcess[bytes]:
+    return subprocess.run(
+        [sys.executable, "-m", "objtable", *args], capture_output=True, timeout=60, env=ENV, cwd=cwd, input=input
+    )
 
 
 def test_the_command_writes_the_page_and_says_what_failed(tmp_path):
@@ -85,6 +87,10 @@ def test_the_command_writes_the_page_and_says_what_failed(tmp_path):
     done = run("--html", "no/such/dir/out.html", "good.qzf", cwd=tmp_path)
     assert done.returncode == 1 and done.stderr.startswith(b"objtable: could not write no/such/dir/out.html: ")
 
-    for other in (["--json"], ["--output-dir", "d"]):
+    done = run("--html", "out.html", "-", cwd=tmp_path, input=(tmp_path / "good.qzf").read_bytes())
+    assert done.returncode == 0
+    assert [file["path"] for file in json.loads(data_of((tmp_path / "out.html").read_text()))] == ["-"]
+
+    for other in (["--json"], ["--output-dir", "d"], ["--numeric"], ["--unescape"]):
         done = run("--html", "out.html", *other, "good.qzf", cwd=tmp_path)
         assert done.returncode == 2 and b"--html" in done.stderr
