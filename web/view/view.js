@@ -249,6 +249,11 @@ const ObjtableView = (() => {
       context.stroke();
     }
 
+    unpin() {
+      this.pinned = -1;
+      this.tip.hidden = true;
+    }
+
     // The shown object nearest to (px, py) in canvas pixels, within reach.
     nearest(px, py) {
       const { x, y } = this.data;
@@ -524,7 +529,7 @@ const ObjtableView = (() => {
       section.append(legend(data), element("p", "map-note",
         "Arrows point along Orientation: 0° to the right (+x), angles turning counter-clockwise; y grows upwards. " +
         "Wheel to zoom, drag to pan, hover or tap an object for its values."));
-      new TableView(data, section, filter, () => map.draw());
+      new TableView(data, section, filter, () => { map.unpin(); map.draw(); });
       map.draw();
       maps.push(map);
       section.objtableMap = map;
