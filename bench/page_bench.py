@@ -30,11 +30,17 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "python"))
 
 from headless import chromium  # noqa: E402
 
+# The first contentful paint may come after the load event: wait for it.
 TIMES = """
+const done = arguments[arguments.length - 1];
 const navigation = performance.getEntriesByType("navigation")[0];
-const paint = performance.getEntriesByName("first-contentful-paint")[0];
-return [document.body.dataset.ready, navigation.domContentLoadedEventStart,
-        paint ? paint.startTime : null, document.querySelectorAll("table.objects tbody tr").length];
+const rows = document.querySelectorAll("table.objects tbody tr").length;
+new PerformanceObserver((list, observer) => {
+  const paint = list.getEntriesByName("first-contentful-paint")[0];
+  if (!paint) return;
+  observer.disconnect();
+  done([document.body.dataset.ready, navigation.domContentLoadedEventStart, paint.startTime, rows]);
+}).observe({type: "paint", buffered: true});
 """
 
 
@@ -68,23 +74,23 @@ def main() -> None:
     ready: dict[str, list[float]] = {c: [] for c in args.files}
     painted: dict[str, list[float]] = {c: [] for c in args.files}
     with chromium() as driver:
+        driver.set_script_timeout(60)
         driver.get("about:blank")
         for _ in range(rounds):
             for container in args.files:
                 driver.get("about:blank")
                 driver.get("file://" + pages[container])  # returns after the load event
-                state, ready_at, paint_at, rows = driver.execute_script(TIMES)
+                state, ready_at, paint_at, rows = driver.execute_async_script(TIMES)
                 assert state == "1" and rows == min(1000, counts[container]), (state, rows)
                 ready[container].append(ready_at)
-                if paint_at is not None:
-                    painted[container].append(paint_at)
+                painted[container].append(paint_at)
     print("| file | objects | page (bytes) | bytes per object | write (ms) | ready (ms) | first paint (ms) |")
     print("|---|---:|---:|---:|---:|---:|---:|")
     for container in args.files:
         size = os.path.getsize(pages[container])
         objects = counts[container]
         per_object = f"{size / objects:.1f}" if objects else ""
-        paint = f"{statistics.median(painted[container]):.0f}" if painted[container] else ""
+        paint = f"{statistics.median(painted[container]):.0f}"
         print(
             f"| {os.path.basename(container)} | {objects} | {size} | {per_object} | "
             f"{statistics.median(writes[container]) * 1000:.0f} | {statistics.median(ready[container]):.0f} | {paint} |"
