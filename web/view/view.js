@@ -17,6 +17,7 @@ const ObjtableView = (() => {
   const PAGE_ROWS = 1000;
   const SMALL_MARKERS = 5000; // up to this many, round markers; past it, squares (cheaper to fill)
   const ARROW_PX = 10;
+  const STRIPES = 16;
   const HOVER_PX = 8;
   // Colours by player, in the order of the players (the same ten colours as
   // the Python plot's default cycle, so both pictures agree).
@@ -143,6 +144,12 @@ const ObjtableView = (() => {
       this.ratio = ratio;
     }
 
+    follow() {
+      if (Math.round(this.host.clientWidth) === this.width) return;
+      this.resize();
+      this.draw();
+    }
+
     // The view that shows every placed object, with a margin.
     fit() {
       const { x, y } = this.data;
@@ -179,21 +186,27 @@ const ObjtableView = (() => {
       context.clearRect(0, 0, this.width, this.height);
       this.grid(context);
       const round = this.data.placed <= SMALL_MARKERS;
+      let inView = 0;
       const radius = round ? 4 : 2;
-      // One path per player for the markers and one for the arrows, filled
-      // in one pass: a few fills and strokes however many objects there are.
-      const markers = this.data.players.map(() => new Path2D());
+      // Paths filled in one pass, a few fills and strokes however many
+      // objects there are: the markers per player and per stripe of the
+      // rows, the stripes drawn in turn so that no player always covers the
+      // others on a crowded map; the arrows per player.
+      const stripes = Math.min(STRIPES, Math.max(1, x.length));
+      const markers = Array.from({ length: stripes }, () => this.data.players.map(() => new Path2D()));
       const arrows = this.data.players.map(() => new Path2D());
       for (let i = 0; i < x.length; i++) {
         const g = group[i];
+        const marker = markers[Math.floor((i * stripes) / x.length)][g];
         if (this.filter.group >= 0 && g !== this.filter.group) continue;
         const sx = this.screenX(x[i]), sy = this.screenY(y[i]);
         if (!(sx > -ARROW_PX && sx < this.width + ARROW_PX && sy > -ARROW_PX && sy < this.height + ARROW_PX)) continue;
+        inView++;
         if (round) {
-          markers[g].moveTo(sx + radius, sy);
-          markers[g].arc(sx, sy, radius, 0, 2 * Math.PI);
+          marker.moveTo(sx + radius, sy);
+          marker.arc(sx, sy, radius, 0, 2 * Math.PI);
         } else {
-          markers[g].rect(sx - radius, sy - radius, 2 * radius, 2 * radius);
+          marker.rect(sx - radius, sy - radius, 2 * radius, 2 * radius);
         }
         if (Number.isFinite(angle[i])) {
           const radians = angle[i] * Math.PI / 180;
@@ -202,11 +215,20 @@ const ObjtableView = (() => {
         }
       }
       context.lineWidth = 1.5;
-      markers.forEach((path, g) => {
-        context.fillStyle = context.strokeStyle = this.data.colour(g);
-        context.fill(path);
-        context.stroke(arrows[g]);
-      });
+      for (const stripe of markers) {
+        stripe.forEach((path, g) => {
+          context.fillStyle = this.data.colour(g);
+          context.fill(path);
+        });
+      }
+      // Past a few thousand objects in view the arrows only cover the
+      // markers: they are drawn once zooming in has left fewer.
+      if (inView <= SMALL_MARKERS) {
+        arrows.forEach((path, g) => {
+          context.strokeStyle = this.data.colour(g);
+          context.stroke(path);
+        });
+      }
       if (this.pinned >= 0 && this.visible(this.pinned)) this.ring(context, this.pinned);
     }
 
@@ -488,9 +510,9 @@ const ObjtableView = (() => {
     const files = element("ul", "objtable-files");
     const sections = element("div", "objtable-sections");
     root.replaceChildren(files, sections);
-    const maps = [];
     let count = 0;
-    window.addEventListener("resize", () => maps.forEach((map) => { map.resize(); map.draw(); }));
+    // A map follows its box's width (a window resized, a scroll bar come).
+    const resized = new ResizeObserver((entries) => entries.forEach((entry) => entry.target.objtableMap.follow()));
 
     function heading(section, id, path) {
       section.id = id;
@@ -527,12 +549,14 @@ const ObjtableView = (() => {
       const filter = { group: -1 };
       const map = new MapView(data, mapHost, filter);
       section.append(legend(data), element("p", "map-note",
-        "Arrows point along Orientation: 0° to the right (+x), angles turning counter-clockwise; y grows upwards. " +
+        "Arrows point along Orientation: 0° to the right (+x), angles turning counter-clockwise; y grows upwards " +
+        `(arrows are drawn when at most ${SMALL_MARKERS.toLocaleString("en")} objects are in view). ` +
         "Wheel to zoom, drag to pan, hover or tap an object for its values."));
       new TableView(data, section, filter, () => { map.unpin(); map.draw(); });
       map.draw();
-      maps.push(map);
       section.objtableMap = map;
+      mapHost.objtableMap = map;
+      resized.observe(mapHost);
     }
 
     return {
