@@ -268,3 +268,19 @@ def test_rows_a_page_at_a_time(page):
     assert node.find_element(By.CSS_SELECTOR, ".rows-status").text == "Rows 1,001–1,001 of 1,001"
     node.find_element(By.CSS_SELECTOR, ".pager .previous").click()
     assert len(shown_rows(node)) == 1000
+
+
+DECODED = [
+    ("Fish &amp; Salt", "Fish & Salt"),
+    ("&lt;&gt;&quot;&apos;", "<>\"'"),
+    ("&amp;lt;", "&lt;"),  # one pass: what a reference gives is not read again
+    ("&#65;&#x42;&#x1F41F;", "AB\U0001f41f"),
+    ("&#0;|&#xD800;|&#x110000;|&#1114112;", "&#0;|&#xD800;|&#x110000;|&#1114112;"),  # not characters: as written
+    ("&#X41;|&#x;|&#;|&amp|&AMP;|&nbsp;|&", "&#X41;|&#x;|&#;|&amp|&AMP;|&nbsp;|&"),
+    ("&#1114111;", "\U0010ffff"),
+]
+
+
+def test_the_view_decodes_the_five_names_and_character_references(page):
+    texts = page.execute_script("return arguments[0].map(ObjtableView.decode)", [text for text, _ in DECODED])
+    assert texts == [shown for _, shown in DECODED]
