@@ -2,7 +2,8 @@
 # Builds and checks the Python package with Debian's own python3 (not any
 # other python3 that comes first on PATH): the module and the tool in one
 # tree, the pytest suite (which compares the module with that tool, and
-# drives the HTML page in headless Chromium), the
+# drives the HTML page in headless Chromium), mypy --strict on the package
+# and a user's script, the
 # python3-objtable Debian package (contents listed, lintian without errors
 # or warnings), and the unpacked package imported from a clean environment
 # reading the sample.
@@ -31,6 +32,11 @@ if [ "$status" -eq 5 ]; then
 elif [ "$status" -ne 0 ]; then
   exit "$status"
 fi
+
+echo "-- mypy --strict"
+# The package as written (its .py files and the extension's _objtable.pyi)
+# and a user's script against it.
+(cd python && mypy --config-file mypy.ini --cache-dir "$scratch/mypy" objtable ../tests/python/typing/user_script.py)
 
 echo "-- Debian package"
 (cd "$build" && cpack -G DEB >/dev/null)

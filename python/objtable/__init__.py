@@ -215,7 +215,11 @@ def expand_paths(paths: Path | Iterable[Path]) -> list[Path]:
         return [paths]
     import glob
 
-    found: list[Path] = sorted(glob.glob(path, recursive=True))
+    found: list[Path] = []
+    if isinstance(path, bytes):
+        found.extend(sorted(glob.glob(path, recursive=True)))
+    else:
+        found.extend(sorted(glob.glob(path, recursive=True)))
     if not found:
         raise FileNotFoundError(2, "no file matches the pattern", path)
     return found
@@ -386,6 +390,6 @@ def read_frame(
 def plot(data: Any, **options: Any) -> Any:
     """objtable.plotting.plot(data, **options): imports it (and matplotlib)
     only when called."""
-    from . import plotting  # type: ignore[attr-defined, unused-ignore]
+    import importlib
 
-    return plotting.plot(data, **options)
+    return importlib.import_module("objtable.plotting").plot(data, **options)

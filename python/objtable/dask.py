@@ -18,9 +18,11 @@ dask.dataframe.read_csv's partitions do.
 With ``numeric=True`` the Type column is a category whose categories are
 unknown to Dask until computed (each partition has its own sorted
 categories); computing the whole frame unions them. pandas cannot hash text
-holding lone surrogates (a Type that is not UTF-8, raw=False): the union of
-such categories then fails in pandas, so read such files with raw=True, or
-without numeric, or compute the partitions separately.
+holding lone surrogates (a Type that is not UTF-8, raw=False): computing
+the whole frame then raises UnicodeEncodeError from pandas' union of the
+categories. Read such files with raw=True (bytes categories), or without
+numeric, or compute the partitions separately (frame.to_delayed()): each
+partition's own categories are complete.
 
 The paths must name the same files on every worker (shared storage). For
 files fetched as bytes, call objtable.loads in the task instead.

@@ -2,8 +2,12 @@
 
 #include <pybind11/numpy.h>
 
+#include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -144,26 +148,36 @@ class CategoryColumn {
   std::vector<std::string_view> distinct_;  // into index_'s keys, which stay put
 };
 
+// Below this many rows a second thread costs more than it saves.
+constexpr Py_ssize_t ParallelRows = 20000;
+
 constexpr const char* ColumnNames[6] = {"Type", "PosX", "PosY", "Orientation", "Player", "Name"};
 
-template <typename Column>
-void fill(Column& column, std::size_t c, const std::vector<const TableView*>& tables, bool unescape) {
-  std::string scratch;
-  Py_ssize_t row = 0;
-  for (const TableView* table : tables) {
-    for (Py_ssize_t i = 0; i < table->size(); ++i, ++row) {
-      const std::string_view value = valuesOf(table->at(i))[c];
-      column.add(row, unescape ? unescaped(value, scratch) : value);
-    }
-  }
-}
+// One of the six columns being filled, whatever its kind.
+class AnyColumn {
+ public:
+  virtual ~AnyColumn() = default;
+  virtual void add(Py_ssize_t i, std::string_view value) = 0;
+  virtual py::object finish() = 0;
+};
 
-template <typename Column, typename... Arguments>
-py::object columnOf(std::size_t c, const std::vector<const TableView*>& tables, bool unescape, Py_ssize_t rows,
-                    Arguments... arguments) {
-  Column column(rows, arguments...);
-  fill(column, c, tables, unescape);
-  return column.finish();
+template <typename Column>
+class ColumnOf final : public AnyColumn {
+ public:
+  template <typename... Arguments>
+  explicit ColumnOf(Arguments... arguments) : column_(arguments...) {}
+  void add(Py_ssize_t i, std::string_view value) override { column_.add(i, value); }
+  py::object finish() override { return column_.finish(); }
+
+ private:
+  Column column_;
+};
+
+std::unique_ptr<AnyColumn> columnFor(std::size_t c, Py_ssize_t rows, bool raw, bool numeric) {
+  if (!numeric || c == 5) return std::make_unique<ColumnOf<StringColumn>>(rows, raw);
+  if (c == 0) return std::make_unique<ColumnOf<CategoryColumn>>(rows, raw);
+  if (c == 4) return std::make_unique<ColumnOf<IntegerColumn>>(rows);
+  return std::make_unique<ColumnOf<NumberColumn>>(rows);
 }
 
 }  // namespace
@@ -188,20 +202,41 @@ py::dict frameColumns(const std::vector<const TableView*>& tables, const py::obj
     if (t != tables.size()) throw py::value_error("one path is needed for each table");
     columns["path"] = column.finish();
   }
-  for (std::size_t c = 0; c < 6; ++c) {
-    const bool number = c >= 1 && c <= 3;
-    py::object column;
-    if (!options.numeric || c == 5) {
-      column = columnOf<StringColumn>(c, tables, options.unescape, rows, raw);
-    } else if (c == 0) {
-      column = columnOf<CategoryColumn>(c, tables, options.unescape, rows, raw);
-    } else if (number) {
-      column = columnOf<NumberColumn>(c, tables, options.unescape, rows);
-    } else {
-      column = columnOf<IntegerColumn>(c, tables, options.unescape, rows);
+  std::array<std::unique_ptr<AnyColumn>, 6> made;
+  for (std::size_t c = 0; c < 6; ++c) made[c] = columnFor(c, rows, raw, options.numeric);
+  // One pass over the rows for the columns [first, last), each row's values
+  // found once for all of them.
+  const auto fill = [&](std::size_t first, std::size_t last) {
+    std::array<std::string, 6> scratch;
+    Py_ssize_t row = 0;
+    for (const TableView* table : tables) {
+      for (Py_ssize_t i = 0; i < table->size(); ++i, ++row) {
+        const std::array<std::string_view, 6> values = valuesOf(table->at(i));
+        for (std::size_t c = first; c < last; ++c) {
+          made[c]->add(row, options.unescape ? unescaped(values[c], scratch[c]) : values[c]);
+        }
+      }
     }
-    columns[ColumnNames[c]] = std::move(column);
+  };
+  if (options.numeric && rows >= ParallelRows) {
+    // Types, numbers and integers make no Python object: another thread
+    // fills them without the GIL while this one makes the names.
+    std::exception_ptr failed;
+    {
+      std::jthread numbers([&] {
+        try {
+          fill(0, 5);
+        } catch (...) {
+          failed = std::current_exception();
+        }
+      });
+      fill(5, 6);
+    }
+    if (failed) std::rethrow_exception(failed);
+  } else {
+    fill(0, 6);
   }
+  for (std::size_t c = 0; c < 6; ++c) columns[ColumnNames[c]] = made[c]->finish();
   return columns;
 }
 

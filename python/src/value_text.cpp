@@ -5,11 +5,39 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 #include "value_cursor.h"
 
 namespace objtable::python {
+
+namespace {
+
+// The common case without a library call: at most 15 significant digits
+// (so the digits are an integer a double holds exactly) and a power of ten
+// within 10^22 (also exact), where one multiplication or division is
+// correctly rounded, as IEEE arithmetic rounds every operation.
+std::optional<double> exactlyRepresented(std::string_view integer, std::string_view fraction,
+                                         long long exponent) noexcept {
+  static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  std::uint64_t digits = 0;
+  int significant = 0;
+  for (const std::string_view part : {integer, fraction}) {
+    for (const char c : part) {
+      if (digits == 0 && c == '0') continue;
+      if (++significant > 15) return std::nullopt;
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+  }
+  const long long power = exponent - static_cast<long long>(fraction.size());
+  if (power < -22 || power > 22) return digits == 0 ? std::optional<double>(0.0) : std::nullopt;
+  const auto value = static_cast<double>(digits);
+  return power < 0 ? value / Powers[-power] : value * Powers[power];
+}
+
+}  // namespace
 
 double numberOf(std::string_view text) noexcept {
   constexpr double NotANumber = std::numeric_limits<double>::quiet_NaN();
@@ -39,6 +67,9 @@ double numberOf(std::string_view text) noexcept {
   }
   if (!cursor.atEnd()) return NotANumber;
 
+  if (const std::optional<double> quick = exactlyRepresented(integer, fraction, exponent)) {
+    return negative ? -*quick : *quick;
+  }
   const std::string_view number = text.substr(plus ? 1 : 0);  // from_chars takes no '+'
   double value = NotANumber;
   const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);

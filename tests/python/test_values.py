@@ -174,3 +174,30 @@ def test_types_that_are_not_utf8_keep_every_category():
     assert [column.cat.categories[code] for code in column.cat.codes] == values
     frame = objtable.read_frame([], numeric=True)
     assert list(frame.columns) == ["path", *objtable.COLUMNS] and len(frame) == 0
+
+
+def random_number_texts(count: int) -> list[bytes]:
+    """Decimal texts around the quick path's edges: 14 to 17 significant
+    digits, powers of ten near 10^±22, leading and trailing zeros."""
+    import random
+
+    generator = random.Random(19)
+    texts = []
+    for _ in range(count):
+        digits = "".join(generator.choice("0123456789") for _ in range(generator.randint(1, 18)))
+        point = generator.randint(0, len(digits))
+        text = digits[:point] + "." + digits[point:] if generator.random() < 0.7 else digits
+        if generator.random() < 0.6:
+            text += "e%d" % generator.randint(-30, 30)
+        if generator.random() < 0.3:
+            text = generator.choice("+-") + text
+        texts.append(text.encode() if text.strip("+-.") else b"0")
+    return texts
+
+
+def test_random_numbers_are_what_float_gives():
+    texts = random_number_texts(5000) + [b"123456789012345e-22", b"1234567890123456e-22", b"1e22", b"1e23",
+                                          b"999999999999999e22", b"0.000000000000000000001e-22", b"9007199254740993e0"]
+    got = frame_of("PosX", texts, numeric=True)["PosX"].tolist()
+    wrong = [(text, value) for text, value in zip(texts, got) if not same_float(value, python_number(text))]
+    assert wrong == []
