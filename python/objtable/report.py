@@ -30,7 +30,8 @@ _PAGE_DIR = pathlib.Path(__file__).resolve().parent / "page"
 
 # Inside a JSON string these can never close the <script> element or start
 # markup; U+2028 and U+2029 are escaped for readers that take JSON as script.
-_SCRIPT_SAFE = str.maketrans({"<": "\\u003c", ">": "\\u003e", "&": "\\u0026", "\u2028": "\\u2028", "\u2029": "\\u2029"})
+# (One str.replace each: several times faster than str.translate here.)
+_SCRIPT_SAFE = (("<", "\\u003c"), (">", "\\u003e"), ("&", "\\u0026"), ("\u2028", "\\u2028"), ("\u2029", "\\u2029"))
 
 _BOOT = """\
 "use strict";
@@ -44,21 +45,27 @@ _BOOT = """\
 """
 
 
-def _text(value: str | bytes) -> str:
-    """A value as the page shows it: bytes that are not UTF-8 become U+FFFD,
-    as a browser's TextDecoder makes them."""
-    if isinstance(value, bytes):
-        return value.decode("utf-8", "replace")
-    if value.isascii():
-        return value
-    return value.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
-
-
 def _file_entry(path: str, entry: objtable.Table | Exception) -> dict[str, Any]:
-    name = _text(os.fsdecode(path))
+    name = os.fsdecode(path)
     if isinstance(entry, Exception):
-        return {"path": name, "error": type(entry).__name__, "message": _text(objtable.failure_message(entry))}
-    return {"path": name, "rows": [[_text(value) for value in row] for row in entry]}
+        return {"path": name, "error": type(entry).__name__, "message": objtable.failure_message(entry)}
+    if entry.raw:
+        return {"path": name, "rows": [[value.decode("utf-8", "surrogateescape") for value in row] for row in entry]}
+    return {"path": name, "rows": [list(row) for row in entry]}
+
+
+def _json_text(files: list[dict[str, Any]]) -> str:
+    """The files as JSON that can stand inside a <script> element. Bytes that
+    are not UTF-8 (lone surrogates from surrogateescape, in values and paths)
+    become U+FFFD, as a browser's TextDecoder makes them: decoding the whole
+    text at once gives what decoding each value would, since every JSON
+    delimiter is ASCII and ends any broken sequence."""
+    text = json.dumps(files, ensure_ascii=False, separators=(",", ":"))
+    if not text.isascii():
+        text = _shown(text)
+    for character, escape in _SCRIPT_SAFE:
+        text = text.replace(character, escape)
+    return text
 
 
 def _hash(source: str) -> str:
@@ -77,7 +84,7 @@ def page(entries: Iterable[Entry], title: str | None = None) -> str:
     if title is None:
         title = _title([path for path, _ in entries])
     files = [_file_entry(path, entry) for path, entry in entries]
-    data = json.dumps(files, ensure_ascii=False, separators=(",", ":")).translate(_SCRIPT_SAFE)
+    data = _json_text(files)
     script = _view_source("view.js")
     style = _view_source("view.css")
     # The view's own code must not end its element early either.
@@ -93,7 +100,7 @@ def page(entries: Iterable[Entry], title: str | None = None) -> str:
         '<html lang="en">\n<head>\n<meta charset="utf-8">\n'
         f'<meta http-equiv="Content-Security-Policy" content="{html.escape(policy, quote=False)}">\n'
         '<meta name="viewport" content="width=device-width, initial-scale=1">\n'
-        f"<title>{html.escape(title)}</title>\n"
+        f"<title>{html.escape(_shown(title))}</title>\n"
         f"<style>{style}</style>\n"
         "</head>\n<body>\n"
         '<main id="objtable"></main>\n'
@@ -119,7 +126,13 @@ def write_files(target: str | os.PathLike[str], paths: Sequence[str], workers: i
     return entries
 
 
+def _shown(text: str) -> str:
+    """Text as the page shows it: lone surrogates from surrogateescape (bytes
+    that are not UTF-8) become U+FFFD."""
+    return text.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
+
+
 def _title(paths: Sequence[str]) -> str:
     if len(paths) == 1:
-        return f"objtable: {_text(os.fsdecode(paths[0]))}"
+        return f"objtable: {os.fsdecode(paths[0])}"
     return f"objtable: {len(paths)} files"
