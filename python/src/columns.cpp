@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <thread>
 #include <string>
@@ -204,37 +205,38 @@ py::dict frameColumns(const std::vector<const TableView*>& tables, const py::obj
   }
   std::array<std::unique_ptr<AnyColumn>, 6> made;
   for (std::size_t c = 0; c < 6; ++c) made[c] = columnFor(c, rows, raw, options.numeric);
-  // One pass over the rows for the columns [first, last), each row's values
-  // found once for all of them.
-  const auto fill = [&](std::size_t first, std::size_t last) {
+  // One pass over the rows for the columns `which`, each row's values found
+  // once for all of them.
+  const auto fill = [&](std::initializer_list<std::size_t> which) {
     std::array<std::string, 6> scratch;
     Py_ssize_t row = 0;
     for (const TableView* table : tables) {
       for (Py_ssize_t i = 0; i < table->size(); ++i, ++row) {
         const std::array<std::string_view, 6> values = valuesOf(table->at(i));
-        for (std::size_t c = first; c < last; ++c) {
+        for (const std::size_t c : which) {
           made[c]->add(row, options.unescape ? unescaped(values[c], scratch[c]) : values[c]);
         }
       }
     }
   };
   if (options.numeric && rows >= ParallelRows) {
-    // Types, numbers and integers make no Python object: another thread
-    // fills them without the GIL while this one makes the names.
+    // Numbers and integers make no Python object: another thread fills
+    // them without the GIL while this one codes the types and makes the
+    // names.
     std::exception_ptr failed;
     {
       std::jthread numbers([&] {
         try {
-          fill(0, 5);
+          fill({1, 2, 3, 4});
         } catch (...) {
           failed = std::current_exception();
         }
       });
-      fill(5, 6);
+      fill({0, 5});
     }
     if (failed) std::rethrow_exception(failed);
   } else {
-    fill(0, 6);
+    fill({0, 1, 2, 3, 4, 5});
   }
   for (std::size_t c = 0; c < 6; ++c) columns[ColumnNames[c]] = made[c]->finish();
   return columns;

@@ -14,28 +14,36 @@ namespace objtable::python {
 
 namespace {
 
-// The common case without a library call: at most 15 significant digits
-// (so the digits are an integer a double holds exactly) and a power of ten
-// within 10^22 (also exact), where one multiplication or division is
-// correctly rounded, as IEEE arithmetic rounds every operation.
-std::optional<double> exactlyRepresented(std::string_view integer, std::string_view fraction,
-                                         long long exponent) noexcept {
-  static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  std::uint64_t digits = 0;
-  int significant = 0;
-  for (const std::string_view part : {integer, fraction}) {
-    for (const char c : part) {
-      if (digits == 0 && c == '0') continue;
-      if (++significant > 15) return std::nullopt;
-      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+// The significant digits of a number as an integer while there are at
+// most 15 of them (so that a double holds it exactly), taken as they are
+// stepped over.
+class Significand {
+ public:
+  bool add(int c) noexcept {
+    if (!isDigit(c)) return false;
+    if (digits_ != 0 || c != '0') {
+      if (++count_ <= MostDigits) digits_ = digits_ * 10 + static_cast<std::uint64_t>(c - '0');
     }
+    return true;
   }
-  const long long power = exponent - static_cast<long long>(fraction.size());
-  if (power < -22 || power > 22) return digits == 0 ? std::optional<double>(0.0) : std::nullopt;
-  const auto value = static_cast<double>(digits);
-  return power < 0 ? value / Powers[-power] : value * Powers[power];
-}
+  // The common case without a library call: the digits held exactly and a
+  // power of ten within 10^22 (also exact), where one multiplication or
+  // division is correctly rounded, as IEEE arithmetic rounds every
+  // operation.
+  std::optional<double> exactly(long long power) const noexcept {
+    static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (count_ == 0) return 0.0;
+    if (count_ > MostDigits || power < -22 || power > 22) return std::nullopt;
+    const auto value = static_cast<double>(digits_);
+    return power < 0 ? value / Powers[-power] : value * Powers[power];
+  }
+
+ private:
+  static constexpr int MostDigits = 15;
+  std::uint64_t digits_ = 0;
+  int count_ = 0;
+};
 
 }  // namespace
 
@@ -44,13 +52,15 @@ double numberOf(std::string_view text) noexcept {
   ValueCursor cursor(text);
   const bool plus = cursor.take('+');
   const bool negative = !plus && cursor.take('-');
+  Significand significand;
+  const auto digit = [&significand](int c) { return significand.add(c); };
   const std::size_t integerStart = cursor.position();
-  const std::size_t integerDigits = cursor.takeWhile(isDigit);
+  const std::size_t integerDigits = cursor.takeWhile(digit);
   const std::string_view integer = cursor.since(integerStart);
   std::string_view fraction;
   if (cursor.take('.')) {
     const std::size_t fractionStart = cursor.position();
-    cursor.takeWhile(isDigit);
+    cursor.takeWhile(digit);
     fraction = cursor.since(fractionStart);
   }
   if (integerDigits == 0 && fraction.empty()) return NotANumber;
@@ -67,7 +77,7 @@ double numberOf(std::string_view text) noexcept {
   }
   if (!cursor.atEnd()) return NotANumber;
 
-  if (const std::optional<double> quick = exactlyRepresented(integer, fraction, exponent)) {
+  if (const std::optional<double> quick = significand.exactly(exponent - static_cast<long long>(fraction.size()))) {
     return negative ? -*quick : *quick;
   }
   const std::string_view number = text.substr(plus ? 1 : 0);  // from_chars takes no '+'

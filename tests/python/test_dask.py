@@ -41,8 +41,7 @@ def expected(paths) -> tuple[pandas.DataFrame, pandas.DataFrame]:
     rows, failures = [], []
     for path, entry in zip(paths, objtable.read_many(paths)):
         if isinstance(entry, Exception):
-            reason = f"could not open file: {entry.strerror}" if isinstance(entry, OSError) else entry.args[0]
-            failures.append([path, type(entry).__name__, reason])
+            failures.append([path, type(entry).__name__, objtable.failure_message(entry)])
         else:
             rows.extend([path, *row] for row in entry)
     assert {error for _, error, _ in failures} == {"ContainerError", "DocumentError", "FileNotFoundError"}
