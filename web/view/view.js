@@ -144,10 +144,17 @@ const ObjtableView = (() => {
       this.ratio = ratio;
     }
 
+    // Resized in the next frame, not inside the observer's callback: the new
+    // height would otherwise be a change the observer cannot deliver.
     follow() {
-      if (Math.round(this.host.clientWidth) === this.width) return;
-      this.resize();
-      this.draw();
+      if (this.following) return;
+      this.following = true;
+      requestAnimationFrame(() => {
+        this.following = false;
+        if (Math.round(this.host.clientWidth) === this.width) return;
+        this.resize();
+        this.draw();
+      });
     }
 
     // The view that shows every placed object, with a margin.
