@@ -19,6 +19,7 @@ Functions:
                errors="raise", progress=None)
                                    many files as one pandas DataFrame
     failure_message(error)         the one-line reason of a failure
+    expand_paths(paths)            the paths a reader takes (glob patterns expanded)
     plot(data, **options)          objtable.plotting.plot (imports matplotlib)
 
 ``paths`` is an iterable of paths taken literally, or a single str, bytes or
@@ -69,9 +70,11 @@ __all__ = [
     "ContainerError",
     "DocumentError",
     "Error",
+    "FAILURE_COLUMNS",
     "Object",
     "Table",
     "__version__",
+    "expand_paths",
     "failure_message",
     "loads",
     "plot",
@@ -302,7 +305,7 @@ def read_many(
     return entries
 
 
-def failures_frame(paths: list[str], errors: list[BaseException]) -> pandas.DataFrame:
+def _failures_frame(paths: list[str], errors: list[BaseException]) -> pandas.DataFrame:
     """A frame of failures: path, error (the exception's class name), message."""
     import pandas
 
@@ -332,7 +335,7 @@ def _frame_and_failures(
             failed.append(os.fsdecode(path))
             errors.append(entry)
     frame = _frame.frame_of(_objtable.frame_columns(tables, names, numeric, unescape))
-    return frame, failures_frame(failed, errors)
+    return frame, _failures_frame(failed, errors)
 
 
 if TYPE_CHECKING:
