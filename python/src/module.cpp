@@ -276,7 +276,7 @@ void reportWhileReading(ManyReader& reader, const py::object& progress) {
   const std::size_t total = reader.total();
   std::size_t reported = 0;
   auto last = std::chrono::steady_clock::now();
-  for (;;) {
+  while (total != 0) {
     const std::size_t done = reader.waitPast(reported, Interval);
     if (done == total) break;
     const auto now = std::chrono::steady_clock::now();
