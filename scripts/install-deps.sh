@@ -19,6 +19,8 @@ packages=(
   python3-pytest python3-pandas                 # its tests
   python3-dask python3-distributed              # its Dask reader
   python3-tqdm mypy                             # its progress bar, its type check
+  python3-matplotlib                            # its plot
+  chromium chromium-driver python3-selenium     # the HTML page's tests, benchmark and screenshot
 )
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
