@@ -10,6 +10,7 @@
 #include <new>
 
 #include "container/container.h"
+#include "text/uninitialized_array.h"
 
 namespace objtable {
 namespace {
@@ -32,7 +33,7 @@ class FileInput final : public PayloadInput {
       : file_(file),
         left_(limit),
         chunkSize_(std::max<std::size_t>(chunkSize, 1)),
-        chunk_(std::make_unique_for_overwrite<unsigned char[]>(chunkSize_)) {}
+        chunk_(text::uninitializedArray<unsigned char>(chunkSize_)) {}
   std::span<const unsigned char> next() override {
     if (left_ == 0) return {};
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(chunkSize_, left_));

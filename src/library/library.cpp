@@ -88,7 +88,9 @@ Result readBytes(std::span<const std::byte> container) {
       DocumentText::DefaultWindowSize);
 }
 
-Result readBytes(std::string_view container) { return readBytes(std::as_bytes(std::span(container))); }
+Result readBytes(std::string_view container) {
+  return readBytes(std::as_bytes(std::span<const char>(container.data(), container.size())));
+}
 
 Result Result::ofTable(Table table) {
   Result result;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "library/table_storage.h"
+#include "text/uninitialized_array.h"
 
 namespace objtable {
 namespace {
@@ -24,7 +25,7 @@ void Table::Storage::addRow(const Row& row) {
   }
   if (ChunkSize - used_ < bytes) {
     if (chunks_.size() >= (std::size_t{1} << (32 - ChunkBits))) throw std::length_error("table over 4 GiB");
-    chunks_.push_back(std::make_unique_for_overwrite<char[]>(ChunkSize));
+    chunks_.push_back(text::uninitializedArray<char>(ChunkSize));
     used_ = 0;
   }
   rows_.push_back(static_cast<std::uint32_t>(((chunks_.size() - 1) << ChunkBits) | used_));

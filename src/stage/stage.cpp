@@ -6,6 +6,7 @@
 #include "stage/format_error.h"
 #include "stage/held_output.h"
 #include "text/document_text.h"
+#include "text/uninitialized_array.h"
 
 namespace objtable {
 
@@ -56,7 +57,7 @@ std::size_t HeldOutput::size() const noexcept {
 
 void HeldOutput::startChunk() {
   const std::size_t capacity = chunks_.empty() ? FirstChunkSize : ChunkSize;
-  chunks_.push_back({std::make_unique_for_overwrite<char[]>(capacity), capacity});
+  chunks_.push_back({text::uninitializedArray<char>(capacity), capacity});
   at_ = chunks_.back().bytes.get();
   room_ = capacity;
 }

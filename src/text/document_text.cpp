@@ -1,5 +1,6 @@
 // The sliding window over the document's bytes.
 #include "text/document_text.h"
+#include "text/uninitialized_array.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,7 +32,7 @@ DocumentText::DocumentText(std::string_view text, std::size_t windowSize)
 
 DocumentText::DocumentText(std::unique_ptr<DocumentSource> source, std::size_t windowSize)
     : source_(std::move(source)),
-      window_(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(windowSize, 1) + MaxKept)),
+      window_(text::uninitializedArray<char>(std::max<std::size_t>(windowSize, 1) + MaxKept)),
       windowSize_(std::max<std::size_t>(windowSize, 1)) {}
 
 DocumentText::DocumentText(DocumentText&&) noexcept = default;

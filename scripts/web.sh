@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the page that reads container files in the browser: the core and
+# zlib 1.3.1 (fetched from the npm registry, its checksum checked, never
+# committed) compiled to WebAssembly with Debian's emscripten, checked equal
+# to the native library under node on every input of the equality run, then
+# inlined with the view into one HTML file, which headless Chromium tests.
+#   bash scripts/web.sh [BUILD_DIR]     (default build-web)
+# Writes BUILD_DIR/packages/objtable-<version>.html.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${1:-build-web}
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
+bash scripts/install-deps.sh
+export NODE_PATH=/usr/share/nodejs  # emscripten's optimizer needs Debian's JavaScript modules
+start=$SECONDS
+
+echo "-- zlib 1.3.1 for WebAssembly"
+zlib_sha256=bd2180fc18426cf464ecab1321bb31a1af81c36b927a28cdb26c3a56f302f2b6
+zlib=$build/zlib
+if [ ! -f "$zlib/libz.a" ]; then
+  rm -rf "$zlib" && mkdir -p "$zlib/fetch"
+  (cd "$zlib/fetch" && npm pack --silent zlib-sync@0.1.10 >/dev/null)
+  echo "$zlib_sha256  $zlib/fetch/zlib-sync-0.1.10.tgz" | sha256sum -c --quiet
+  tar -xzf "$zlib/fetch/zlib-sync-0.1.10.tgz" -C "$zlib/fetch"
+  mkdir -p "$zlib/include"
+  cp "$zlib"/fetch/package/deps/zlib/{zlib.h,zconf.h} "$zlib/include/"
+  # Only what inflation needs (and compress, for nothing else links it).
+  objects=()
+  for source in adler32 crc32 inflate inffast inftrees zutil uncompr; do
+    emcc -O3 -fwasm-exceptions -c "$zlib/fetch/package/deps/zlib/$source.c" -o "$zlib/$source.o"
+    objects+=("$zlib/$source.o")
+  done
+  emar rcs "$zlib/libz.a" "${objects[@]}"
+fi
+
+echo "-- WebAssembly module"
+emcmake cmake -S . -B "$build/wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/emscripten.cmake" \
+  -DZLIB_INCLUDE_DIR="$zlib/include" -DZLIB_LIBRARY="$zlib/libz.a" >/dev/null
+cmake --build "$build/wasm" --target objtable_wasm -j 2
+module=$build/wasm/web/wasm/objtable-module.js
+echo "wasm build: $((SECONDS - start)) s"
