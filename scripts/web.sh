@@ -42,3 +42,37 @@ emcmake cmake -S . -B "$build/wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_
 cmake --build "$build/wasm" --target objtable_wasm -j 2
 module=$build/wasm/web/wasm/objtable-module.js
 echo "wasm build: $((SECONDS - start)) s"
+
+echo "-- native reference and the equality run's inputs"
+# OBJTABLE_NATIVE_BUILD may name a configured native build tree (CI's) to reuse.
+native=${OBJTABLE_NATIVE_BUILD:-$build/native}
+if [ ! -f "$native/CMakeCache.txt" ]; then
+  cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$native" --target reading_json export_test library_test make_seeds fuzz_containers objtable -j 2
+inputs=$build/equality
+rm -rf "$inputs" && mkdir -p "$inputs"/{cases,seeds/container,seeds/document,seeds/inflation}
+OBJTABLE_CASE_DIR="$inputs/cases" "$native/tests/export_test" >/dev/null
+OBJTABLE_CASE_DIR="$inputs/cases" "$native/tests/library_test" --gtest_filter='Library.OutcomesFromMemoryAndFromFiles' >/dev/null
+"$native/fuzz/make_seeds" "$inputs/seeds/container" "$inputs/seeds/document" "$inputs/seeds/inflation"
+for kind in container document inflation; do
+  files=(fuzz/regressions/"$kind"/* "$inputs/seeds/$kind"/*)
+  existing=()
+  for f in "${files[@]}"; do [ -f "$f" ] && existing+=("$f"); done
+  "$native/tests/fuzz_containers" "$inputs/cases" "$kind" "${existing[@]}"
+done
+cp examples/sample.qzf "$inputs/cases/"
+for f in fuzz/regressions/differential/*; do
+  "$native/tests/fuzz_containers" "$inputs/cases" document "$f"
+done
+
+echo "-- equality: the WebAssembly module under node against the native library"
+mapfile -t cases < <(cd "$inputs/cases" && ls | sort)
+(cd "$inputs/cases" && "$native/web/wasm/reading_json" "${cases[@]}") >"$inputs/native.jsonl"
+(cd "$inputs/cases" && node "$root/web/wasm/reading_json.js" "$module" "${cases[@]}") >"$inputs/wasm.jsonl"
+if ! cmp -s "$inputs/native.jsonl" "$inputs/wasm.jsonl"; then
+  echo "the WebAssembly module and the native library differ:" >&2
+  diff "$inputs/native.jsonl" "$inputs/wasm.jsonl" | head -20 >&2
+  exit 1
+fi
+echo "equal on ${#cases[@]} inputs ($(cut -d'"' -f8 "$inputs/native.jsonl" | sort | uniq -c | tr -s ' ' | paste -sd,))"

@@ -65,8 +65,7 @@ const char* nameOf(DocumentFault fault) noexcept {
 void joinValues(const Table& table, std::string& out) {
   std::size_t size = 0;
   for (const Object& o : table) {
-    size += o.type.size() + o.posX.size() + o.posY.size() + o.orientation.size() + o.player.size() +
-            o.name.size() + 6;
+    size += o.type.size() + o.posX.size() + o.posY.size() + o.orientation.size() + o.player.size() + o.name.size() + 6;
   }
   out.reserve(size);
   for (const Object& o : table) {
@@ -113,9 +112,12 @@ const char* objtable_rejection(const objtable_reading* r) {
 const char* objtable_detail(const objtable_reading* r) {
   if (r->result.outcome() != Outcome::ContainerRejected) return "";
   switch (r->result.rejection()) {
-    case Rejection::HeaderCheckFailed: return nameOf(r->result.headerCheck());
-    case Rejection::StreamFailed: return nameOf(r->result.streamFault());
-    default: return "";
+    case Rejection::HeaderCheckFailed:
+      return nameOf(r->result.headerCheck());
+    case Rejection::StreamFailed:
+      return nameOf(r->result.streamFault());
+    default:
+      return "";
   }
 }
 

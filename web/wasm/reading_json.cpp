@@ -36,12 +36,13 @@ int main(int argc, char** argv) {
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     objtable_reading* r = objtable_read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     if (r == nullptr) return 1;
-    std::printf("{\"file\":%s,\"outcome\":%s,\"rejection\":%s,\"detail\":%s,\"fault\":%s,\"offset\":%.0f,"
-                "\"message\":%s,\"rows\":%zu,\"values\":%s}\n",
-                quoted(argv[i]).c_str(), quoted(objtable_outcome(r)).c_str(), quoted(objtable_rejection(r)).c_str(),
-                quoted(objtable_detail(r)).c_str(), quoted(objtable_fault(r)).c_str(), objtable_offset(r),
-                quoted(objtable_message(r)).c_str(), objtable_row_count(r),
-                quoted({reinterpret_cast<const char*>(objtable_values(r)), objtable_values_size(r)}).c_str());
+    std::printf(
+        "{\"file\":%s,\"outcome\":%s,\"rejection\":%s,\"detail\":%s,\"fault\":%s,\"offset\":%.0f,"
+        "\"message\":%s,\"rows\":%zu,\"values\":%s}\n",
+        quoted(argv[i]).c_str(), quoted(objtable_outcome(r)).c_str(), quoted(objtable_rejection(r)).c_str(),
+        quoted(objtable_detail(r)).c_str(), quoted(objtable_fault(r)).c_str(), objtable_offset(r),
+        quoted(objtable_message(r)).c_str(), objtable_row_count(r),
+        quoted({reinterpret_cast<const char*>(objtable_values(r)), objtable_values_size(r)}).c_str());
     objtable_free(r);
   }
   return 0;
