@@ -5,8 +5,8 @@
 #
 # Depends: Debian's python3 of the version the module was compiled for
 # (its file name carries the cpython-3XX ABI tag, so no other minor version
-# loads it), and from dpkg-shlibdeps libc6, libstdc++6 and libgcc-s1. pandas
-# and dask are imported only by the functions that use them: Suggests.
+# loads it), and from dpkg-shlibdeps libc6, libstdc++6 and libgcc-s1. pandas,
+# dask and matplotlib are imported only by the functions that use them: Suggests.
 set(python_docs ${PROJECT_BINARY_DIR}/package-docs/python3-objtable)
 add_custom_command(OUTPUT ${python_docs}/changelog.gz
                    COMMAND ${CMAKE_COMMAND} -E make_directory ${python_docs}
@@ -24,9 +24,10 @@ set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
     "python3 (>= ${python_minor}~), python3 (<< ${OBJTABLE_PYTHON_VERSION_MAJOR}.${python_next_minor})")
-set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-pandas, python3-dask, python3-distributed")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-pandas, python3-dask, python3-distributed, python3-matplotlib")
 set(CPACK_DEBIAN_PYTHON_DESCRIPTION
-    "Python 3 module reading the objects of container files\nThe objtable module reads container files (a 52-byte header and a zlib\nstream holding an XML document) through the objtable C++ library and gives\ntheir objects exactly as the objtable tool lists them: objtable.read,\nobjtable.loads and objtable.read_many (many files on a pool of threads),\nwith pandas DataFrames on request. It also holds the command\npython3 -m objtable (CSV or JSON lines, several files, errors on\nstandard error) and objtable.dask, which reads collections of files on a\nDask cluster.")
+    "Python 3 module reading the objects of container files\nThe objtable module reads container files (a 52-byte header and a zlib\nstream holding an XML document) through the objtable C++ library and gives\ntheir objects exactly as the objtable tool lists them: objtable.read,\nobjtable.loads and objtable.read_many (many files on a pool of threads),\nwith pandas DataFrames on request. It also holds the command\npython3 -m objtable (CSV or JSON lines, several files, errors on\nstandard error, or one self-contained HTML page of the files' maps and
+tables), objtable.plot (a matplotlib map) and objtable.dask, which reads collections of files on a\nDask cluster.")
 # The modules byte-compiled on install and their compiled files removed
 # before removal, with Debian's own py3compile and py3clean.
 set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/python/debian/postinst

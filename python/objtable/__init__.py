@@ -15,6 +15,8 @@ Functions:
     read_many(paths, workers=None, raw=False, errors="return")
                                    many files on a pool of threads
     read_frame(paths)              many files as one pandas DataFrame
+    plot(data, ax=None, color_by="player", arrows=True)
+                                   a matplotlib map of a Table or frame
 
 A Table is a lazy sequence of Object named tuples (type, pos_x, pos_y,
 orientation, player, name): rows are made when looked at. Values are the
@@ -29,7 +31,8 @@ which carries the objects before the fault and the offset where reading
 stopped. Both derive from Error, a ValueError.
 
 The companion command `python3 -m objtable FILE...` writes the tables as
-CSV or JSON lines; objtable.dask reads collections of files on a Dask
+CSV or JSON lines (or, with --html OUT.html, one self-contained page of
+the files' maps and tables); objtable.dask reads collections of files on a Dask
 cluster.
 """
 
@@ -61,6 +64,7 @@ __all__ = [
     "Table",
     "__version__",
     "loads",
+    "plot",
     "read",
     "read_frame",
     "read_many",
@@ -220,6 +224,22 @@ def read_frame(paths: Iterable[Path], workers: int | None = None, raw: bool = Fa
     return frame
 
 
+def plot(data: Any, *, ax: Any = None, color_by: str = "player", arrows: bool = True) -> Any:
+    """A map of the objects of ``data`` (a Table, or a frame from to_pandas or
+    read_frame) with matplotlib: one scatter per player (or per type with
+    ``color_by="type"``) at (PosX, PosY), equal axes, a legend, and with
+    ``arrows`` an arrow per object along its Orientation (0 degrees along +x,
+    counter-clockwise, y up). Returns the Axes. Imports matplotlib."""
+    from . import plotting
+
+    return plotting.plot(data, ax=ax, color_by=color_by, arrows=arrows)
+
+
+def _plot(self: Table, *, ax: Any = None, color_by: str = "player", arrows: bool = True) -> Any:
+    """A matplotlib map of the table's objects: objtable.plot(table, ...)."""
+    return plot(self, ax=ax, color_by=color_by, arrows=arrows)
+
+
 def _index(self: Table, value: Any, start: int = 0, stop: int | None = None) -> int:
     """The index of the first row equal to ``value``; ValueError if none."""
     return collections.abc.Sequence.index(self, value, start, stop if stop is not None else len(self))
@@ -241,6 +261,7 @@ def _repr(self: Table) -> str:
 
 # The compiled Table with the rest of the Sequence interface.
 Table.to_pandas = _to_pandas
+Table.plot = _plot
 Table.index = _index
 Table.count = _count
 Table.__contains__ = _contains

@@ -23,6 +23,10 @@ A file that cannot be read adds no rows (not even the objects before a
 document's fault) and one line to standard error: "objtable: PATH: reason".
 Exit status: 0 when every file was read, 1 when any failed (or the output
 could not be written), 2 for bad usage.
+
+--html OUT.html writes one self-contained HTML page instead: the files'
+maps and tables, and each failed file with its reason (also on standard
+error, and the status is 1 as above).
 """
 
 from __future__ import annotations
@@ -57,6 +61,9 @@ def _parser() -> argparse.ArgumentParser:
         "--output-dir",
         metavar="DIR",
         help="write one file per input into DIR (NAME.csv or NAME.jsonl, after the input's base name)",
+    )
+    parser.add_argument(
+        "--html", metavar="OUT.html", help="write one self-contained HTML page of the files' maps and tables to OUT.html"
     )
     parser.add_argument("--workers", type=int, default=None, metavar="N", help="threads reading files (default: CPUs)")
     parser.add_argument("--version", action="version", version=f"objtable {objtable.__version__}")
@@ -152,11 +159,31 @@ def _to_directory(args: argparse.Namespace) -> bool:
     return all_read
 
 
+def _to_page(args: argparse.Namespace) -> bool:
+    from objtable import report
+
+    try:
+        entries = report.write(args.html, args.files, workers=args.workers, reason=_reason)
+    except OSError as error:
+        sys.stderr.write(f"objtable: could not write {args.html}: {error.strerror or error}\n")
+        return False
+    all_read = True
+    for path, entry in entries:
+        if isinstance(entry, Exception):
+            _fail(path, _reason(entry))
+            all_read = False
+    return all_read
+
+
 def main(argv: list[str] | None = None) -> int:
     """Run the command; returns its exit status."""
     args = _parser().parse_args(argv)
     if args.workers is not None and args.workers < 1:
         _parser().error("--workers must be at least 1")
+    if args.html is not None and (args.json or args.output_dir):
+        _parser().error("--html writes a page: it takes neither --json nor --output-dir")
+    if args.html is not None:
+        return 0 if _to_page(args) else 1
     try:
         return 0 if (_to_directory(args) if args.output_dir else _to_stdout(args)) else 1
     except BrokenPipeError:

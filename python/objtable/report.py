@@ -1,0 +1,123 @@
+"""One self-contained HTML page of container files' maps and tables.
+
+The page holds everything it needs: the view's script and style inline, the
+files' values as JSON in a <script type="application/json"> element, and a
+Content-Security-Policy that allows only those inline scripts and styles, by
+their sha256 hashes. It opens from file:// with no network.
+
+    >>> import objtable.report
+    >>> objtable.report.write("harbour.html", ["maps/harbour.qzf"])
+"""
+
+from __future__ import annotations
+
+import base64
+import hashlib
+import html
+import json
+import os
+import pathlib
+
+import objtable
+
+TYPE_CHECKING = False
+if TYPE_CHECKING:
+    from typing import Any, Callable, Iterable, Sequence
+
+    Entry = tuple[str, "objtable.Table | Exception"]
+
+_PAGE_DIR = pathlib.Path(__file__).resolve().parent / "page"
+
+# Inside a JSON string these can never close the <script> element or start
+# markup; U+2028 and U+2029 are escaped for readers that take JSON as script.
+_SCRIPT_SAFE = str.maketrans({"<": "\\u003c", ">": "\\u003e", "&": "\\u0026", "\u2028": "\\u2028", "\u2029": "\\u2029"})
+
+_BOOT = """\
+"use strict";
+(() => {
+  const view = ObjtableView.mount(document.getElementById("objtable"));
+  view.busy();
+  window.objtableView = view; // for tests and tools: locate(path, row)
+  for (const file of JSON.parse(document.getElementById("objtable-data").textContent)) view.add(file);
+  view.done();
+})();
+"""
+
+
+def _text(value: str | bytes) -> str:
+    """A value as the page shows it: bytes that are not UTF-8 become U+FFFD,
+    as a browser's TextDecoder makes them."""
+    if isinstance(value, bytes):
+        return value.decode("utf-8", "replace")
+    if value.isascii():
+        return value
+    return value.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
+
+
+def _file_entry(path: str, entry: objtable.Table | Exception, reason: Callable[[Exception], str]) -> dict[str, Any]:
+    name = _text(os.fsdecode(path))
+    if isinstance(entry, Exception):
+        return {"path": name, "error": type(entry).__name__, "message": _text(reason(entry))}
+    columns = [[_text(value) for value in column] for column in entry._columns()]
+    return {"path": name, "rows": [list(row) for row in zip(*columns)]}
+
+
+def _hash(source: str) -> str:
+    digest = hashlib.sha256(source.encode("utf-8")).digest()
+    return "'sha256-" + base64.b64encode(digest).decode("ascii") + "'"
+
+
+def _view_source(name: str) -> str:
+    return (_PAGE_DIR / name).read_text(encoding="utf-8")
+
+
+def page(entries: Iterable[Entry], title: str = "objtable", reason: Callable[[Exception], str] = str) -> str:
+    """The page's HTML for (path, Table or the exception reading it) pairs;
+    ``reason`` gives a failure's message."""
+    files = [_file_entry(path, entry, reason) for path, entry in entries]
+    data = json.dumps(files, ensure_ascii=False, separators=(",", ":")).translate(_SCRIPT_SAFE)
+    script = _view_source("view.js")
+    style = _view_source("view.css")
+    # The view's own code must not end its element early either.
+    assert "</script" not in script.lower() and "</style" not in style.lower()
+    policy = (
+        "default-src 'none'; "
+        f"script-src {_hash(script)} {_hash(_BOOT)}; "
+        f"style-src {_hash(style)}; "
+        "base-uri 'none'; form-action 'none'"
+    )
+    return (
+        "<!DOCTYPE html>\n"
+        '<html lang="en">\n<head>\n<meta charset="utf-8">\n'
+        f'<meta http-equiv="Content-Security-Policy" content="{html.escape(policy, quote=False)}">\n'
+        '<meta name="viewport" content="width=device-width, initial-scale=1">\n'
+        f"<title>{html.escape(title)}</title>\n"
+        f"<style>{style}</style>\n"
+        "</head>\n<body>\n"
+        '<main id="objtable"></main>\n'
+        f'<script type="application/json" id="objtable-data">{data}</script>\n'
+        f"<script>{script}</script>\n"
+        f"<script>{_BOOT}</script>\n"
+        "</body>\n</html>\n"
+    )
+
+
+def write(
+    target: str | os.PathLike[str],
+    paths: Sequence[str],
+    workers: int | None = None,
+    reason: Callable[[Exception], str] = str,
+) -> list[Entry]:
+    """Read ``paths`` and write their page to ``target``; returns each path
+    with its Table or the exception reading it raised."""
+    entries = list(zip(paths, objtable.read_many(paths, workers=workers)))
+    text = page(entries, title=_title(paths), reason=reason)
+    with open(target, "w", encoding="utf-8", newline="\n") as stream:
+        stream.write(text)
+    return entries
+
+
+def _title(paths: Sequence[str]) -> str:
+    if len(paths) == 1:
+        return f"objtable: {_text(os.fsdecode(paths[0]))}"
+    return f"objtable: {len(paths)} files"

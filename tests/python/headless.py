@@ -1,0 +1,45 @@
+"""Debian's Chromium, headless, driven by selenium: for the page tests, the
+page benchmark and the README's screenshot. Nothing reaches the network: no
+first-run, sync, component or background traffic, and a fresh profile."""
+
+from __future__ import annotations
+
+import contextlib
+import shutil
+import tempfile
+from typing import Iterator
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+FLAGS = (
+    "--headless",
+    "--no-sandbox",
+    "--disable-gpu",
+    "--disable-quic",
+    "--no-first-run",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+)
+
+
+@contextlib.contextmanager
+def chromium(width: int = 1100, height: int = 1000) -> Iterator[webdriver.Chrome]:
+    """A headless Chromium whose browser console and DevTools network events
+    can be read (driver.get_log("browser"), driver.get_log("performance"))."""
+    profile = tempfile.mkdtemp(prefix="objtable-chromium-")
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+    for flag in FLAGS:
+        options.add_argument(flag)
+    options.add_argument(f"--user-data-dir={profile}")
+    options.add_argument(f"--window-size={width},{height}")
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
+    service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
+    driver = webdriver.Chrome(service=service, options=options)
+    try:
+        yield driver
+    finally:
+        driver.quit()
+        shutil.rmtree(profile, ignore_errors=True)

@@ -1,0 +1,517 @@
+// objtable page view: a list of files at the top, then per file its map and
+// its table. Plain browser JavaScript with no dependency and no build step;
+// defines one global, ObjtableView. MIT licence.
+//
+// Orientation convention (the Python plot and the README say the same):
+// y grows upwards (PosY larger is higher on the map, as on a mathematical
+// plot); an Orientation of 0 degrees points along +x (to the right, east)
+// and angles turn counter-clockwise, so 90 points up (+y), 180 left, 270 down.
+//
+// Every value from a file is set with textContent, never as markup; no
+// inline event handler and no eval, so the page's Content-Security-Policy
+// can allow its inline code by hash alone.
+"use strict";
+
+const ObjtableView = (() => {
+  const COLUMNS = ["Type", "PosX", "PosY", "Orientation", "Player", "Name"];
+  const PAGE_ROWS = 1000;
+  const SMALL_MARKERS = 5000; // up to this many, round markers; past it, squares (cheaper to fill)
+  const ARROW_PX = 10;
+  const HOVER_PX = 8;
+  // Colours by player, in the order of the players (the same ten colours as
+  // the Python plot's default cycle, so both pictures agree).
+  const PALETTE = ["#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd",
+                   "#8c564b", "#e377c2", "#7f7f7f", "#bcbd22", "#17becf"];
+
+  const NUMBER = /^[+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?$/;
+  const INTEGER = /^[+-]?\d+$/;
+  const REFERENCE = /&(lt|gt|amp|quot|apos|#[0-9]+|#x[0-9a-fA-F]+);/g;
+  const NAMED = { lt: "<", gt: ">", amp: "&", quot: "\"", apos: "'" };
+
+  // The five named references and character references, one pass left to
+  // right; anything else (an unknown name, a code point out of range or a
+  // surrogate) stays as written.
+  function decode(text) {
+    if (text.indexOf("&") < 0) return text;
+    return text.replace(REFERENCE, (whole, body) => {
+      if (body[0] !== "#") return NAMED[body];
+      const code = body[1] === "x" ? parseInt(body.slice(2), 16) : parseInt(body.slice(1), 10);
+      if (!(code >= 1 && code <= 0x10ffff) || (code >= 0xd800 && code <= 0xdfff)) return whole;
+      return String.fromCodePoint(code);
+    });
+  }
+
+  function number(text) {
+    return NUMBER.test(text) ? Number(text) : NaN;
+  }
+
+  function element(tag, className, text) {
+    const node = document.createElement(tag);
+    if (className) node.className = className;
+    if (text !== undefined) node.textContent = text;
+    return node;
+  }
+
+  const counted = (n, one, many) => `${n.toLocaleString("en")} ${n === 1 ? one : many}`;
+
+  // Players in order: integers numerically first, then other values by text.
+  function playerOrder(keys) {
+    return keys.sort((a, b) => {
+      const ia = INTEGER.test(a), ib = INTEGER.test(b);
+      if (ia && ib) return Number(a) - Number(b) || (a < b ? -1 : a > b ? 1 : 0);
+      if (ia !== ib) return ia ? -1 : 1;
+      return a < b ? -1 : a > b ? 1 : 0;
+    });
+  }
+
+  // One file's data with the parsed columns the map and the sort need.
+  class FileData {
+    constructor(rows) {
+      this.rows = rows;
+      const n = rows.length;
+      this.x = new Float64Array(n);
+      this.y = new Float64Array(n);
+      this.angle = new Float64Array(n);
+      this.group = new Int32Array(n);
+      const groups = new Map();
+      for (let i = 0; i < n; i++) {
+        const row = rows[i];
+        this.x[i] = number(row[1]);
+        this.y[i] = number(row[2]);
+        this.angle[i] = number(row[3]);
+        if (!groups.has(row[4])) groups.set(row[4], groups.size);
+      }
+      this.players = playerOrder([...groups.keys()]);
+      const rank = new Map(this.players.map((key, index) => [key, index]));
+      for (let i = 0; i < n; i++) this.group[i] = rank.get(rows[i][4]);
+      this.playerCounts = new Array(this.players.length).fill(0);
+      this.placed = 0;
+      for (let i = 0; i < n; i++) {
+        this.playerCounts[this.group[i]]++;
+        if (Number.isFinite(this.x[i]) && Number.isFinite(this.y[i])) this.placed++;
+      }
+      this.decoded = null;
+      this.searchText = null;
+    }
+
+    decodedValue(row, column) {
+      return this.decoded ? this.decoded[row][column] : decode(this.rows[row][column]);
+    }
+
+    // Decoded values of every row, made on the first search or sort.
+    decodeAll() {
+      if (!this.decoded) this.decoded = this.rows.map((row) => row.map(decode));
+      return this.decoded;
+    }
+
+    colour(group) {
+      return PALETTE[group % PALETTE.length];
+    }
+  }
+
+  // The map: a canvas with wheel zoom, drag pan, a reset, and the values of
+  // the object nearest the pointer shown while hovered (or after a tap).
+  class MapView {
+    constructor(data, host, filter) {
+      this.data = data;
+      this.filter = filter; // the group shown, or -1 for all
+      this.host = host;
+      this.canvas = element("canvas");
+      this.canvas.setAttribute("aria-label", "map of the objects' positions");
+      this.tip = element("div", "tip");
+      this.tip.hidden = true;
+      const reset = element("button", "reset", "Reset view");
+      reset.type = "button";
+      reset.addEventListener("click", () => { this.fit(); this.draw(); });
+      host.append(this.canvas, this.tip, reset);
+      this.pinned = -1;
+      this.listen();
+      this.resize();
+      this.fit();
+    }
+
+    resize() {
+      const width = Math.max(200, Math.round(this.host.clientWidth || 640));
+      const height = Math.max(200, Math.round(Math.min(520, width * 0.6)));
+      const ratio = window.devicePixelRatio || 1;
+      this.width = width;
+      this.height = height;
+      this.canvas.width = Math.round(width * ratio);
+      this.canvas.height = Math.round(height * ratio);
+      this.canvas.style.width = `${width}px`;
+      this.canvas.style.height = `${height}px`;
+      this.ratio = ratio;
+    }
+
+    // The view that shows every placed object, with a margin.
+    fit() {
+      const { x, y } = this.data;
+      let minX = Infinity, maxX = -Infinity, minY = Infinity, maxY = -Infinity;
+      for (let i = 0; i < x.length; i++) {
+        if (!Number.isFinite(x[i]) || !Number.isFinite(y[i])) continue;
+        if (x[i] < minX) minX = x[i];
+        if (x[i] > maxX) maxX = x[i];
+        if (y[i] < minY) minY = y[i];
+        if (y[i] > maxY) maxY = y[i];
+      }
+      if (minX > maxX) { minX = -1; maxX = 1; minY = -1; maxY = 1; }
+      const spanX = maxX - minX, spanY = maxY - minY;
+      const margin = 2 * ARROW_PX + 8;
+      const usableW = this.width - 2 * margin, usableH = this.height - 2 * margin;
+      let scale = Math.min(spanX > 0 ? usableW / spanX : Infinity, spanY > 0 ? usableH / spanY : Infinity);
+      if (!Number.isFinite(scale)) scale = 1;
+      this.scale = scale;
+      this.centreX = (minX + maxX) / 2;
+      this.centreY = (minY + maxY) / 2;
+    }
+
+    screenX(worldX) { return this.width / 2 + (worldX - this.centreX) * this.scale; }
+    screenY(worldY) { return this.height / 2 - (worldY - this.centreY) * this.scale; }
+
+    visible(i) {
+      return this.filter.group < 0 || this.data.group[i] === this.filter.group;
+    }
+
+    draw() {
+      const context = this.canvas.getContext("2d");
+      const { x, y, angle, group } = this.data;
+      context.setTransform(this.ratio, 0, 0, this.ratio, 0, 0);
+      context.clearRect(0, 0, this.width, this.height);
+      const round = this.data.placed <= SMALL_MARKERS;
+      const radius = round ? 4 : 2;
+      // One path per player for the markers and one for the arrows, filled
+      // in one pass: a few fills and strokes however many objects there are.
+      const markers = this.data.players.map(() => new Path2D());
+      const arrows = this.data.players.map(() => new Path2D());
+      for (let i = 0; i < x.length; i++) {
+        const g = group[i];
+        if (this.filter.group >= 0 && g !== this.filter.group) continue;
+        const sx = this.screenX(x[i]), sy = this.screenY(y[i]);
+        if (!(sx > -ARROW_PX && sx < this.width + ARROW_PX && sy > -ARROW_PX && sy < this.height + ARROW_PX)) continue;
+        if (round) {
+          markers[g].moveTo(sx + radius, sy);
+          markers[g].arc(sx, sy, radius, 0, 2 * Math.PI);
+        } else {
+          markers[g].rect(sx - radius, sy - radius, 2 * radius, 2 * radius);
+        }
+        if (Number.isFinite(angle[i])) {
+          const radians = angle[i] * Math.PI / 180;
+          arrows[g].moveTo(sx, sy);
+          arrows[g].lineTo(sx + ARROW_PX * Math.cos(radians), sy - ARROW_PX * Math.sin(radians));
+        }
+      }
+      context.lineWidth = 1.5;
+      markers.forEach((path, g) => {
+        context.fillStyle = context.strokeStyle = this.data.colour(g);
+        context.fill(path);
+        context.stroke(arrows[g]);
+      });
+      if (this.pinned >= 0 && this.visible(this.pinned)) this.ring(context, this.pinned);
+    }
+
+    ring(context, i) {
+      context.beginPath();
+      context.arc(this.screenX(this.data.x[i]), this.screenY(this.data.y[i]), 7, 0, 2 * Math.PI);
+      context.strokeStyle = "#000";
+      context.lineWidth = 2;
+      context.stroke();
+    }
+
+    // The shown object nearest to (px, py) in canvas pixels, within reach.
+    nearest(px, py) {
+      const { x, y } = this.data;
+      let best = -1, bestDistance = HOVER_PX * HOVER_PX;
+      for (let i = 0; i < x.length; i++) {
+        const dx = this.screenX(x[i]) - px, dy = this.screenY(y[i]) - py;
+        const distance = dx * dx + dy * dy;
+        if (distance <= bestDistance && this.visible(i)) { best = i; bestDistance = distance; }
+      }
+      return best;
+    }
+
+    show(i, px, py) {
+      if (i < 0) { this.tip.hidden = true; return; }
+      const list = element("dl");
+      COLUMNS.forEach((name, column) => {
+        list.append(element("dt", "", name), element("dd", "", this.data.decodedValue(i, column)));
+      });
+      this.tip.replaceChildren(list);
+      this.tip.hidden = false;
+      const left = px + 12 + this.tip.offsetWidth > this.width ? px - 12 - this.tip.offsetWidth : px + 12;
+      this.tip.style.left = `${Math.max(0, left)}px`;
+      this.tip.style.top = `${Math.max(0, py + 12)}px`;
+    }
+
+    listen() {
+      const canvas = this.canvas;
+      const point = (event) => {
+        const box = canvas.getBoundingClientRect();
+        return [event.clientX - box.left, event.clientY - box.top];
+      };
+      let drag = null;
+      let frame = 0;
+      canvas.addEventListener("wheel", (event) => {
+        event.preventDefault();
+        const [px, py] = point(event);
+        const worldX = this.centreX + (px - this.width / 2) / this.scale;
+        const worldY = this.centreY - (py - this.height / 2) / this.scale;
+        this.scale *= Math.exp(-event.deltaY * 0.0015);
+        // Keep the world point under the pointer where it was.
+        this.centreX = worldX - (px - this.width / 2) / this.scale;
+        this.centreY = worldY + (py - this.height / 2) / this.scale;
+        this.draw();
+      }, { passive: false });
+      canvas.addEventListener("pointerdown", (event) => {
+        const [px, py] = point(event);
+        drag = { px, py, centreX: this.centreX, centreY: this.centreY, moved: false };
+        canvas.setPointerCapture(event.pointerId);
+      });
+      canvas.addEventListener("pointermove", (event) => {
+        const [px, py] = point(event);
+        if (drag) {
+          if (Math.abs(px - drag.px) + Math.abs(py - drag.py) > 3) drag.moved = true;
+          if (drag.moved) {
+            this.centreX = drag.centreX - (px - drag.px) / this.scale;
+            this.centreY = drag.centreY + (py - drag.py) / this.scale;
+            this.tip.hidden = true;
+            if (!frame) frame = requestAnimationFrame(() => { frame = 0; this.draw(); });
+            return;
+          }
+        }
+        if (this.pinned < 0) this.show(this.nearest(px, py), px, py);
+      });
+      canvas.addEventListener("pointerup", (event) => {
+        const [px, py] = point(event);
+        if (drag && !drag.moved) {
+          // A tap or click pins the values of the object under it, or unpins.
+          const hit = this.nearest(px, py);
+          this.pinned = hit;
+          this.show(hit, px, py);
+          this.draw();
+        }
+        drag = null;
+      });
+      canvas.addEventListener("pointerleave", () => {
+        if (this.pinned < 0 && !drag) this.tip.hidden = true;
+      });
+    }
+  }
+
+  // The table: sortable headers, a search box, a player filter shared with
+  // the map, rows shown a page at a time.
+  class TableView {
+    constructor(data, section, filter, onFilter) {
+      this.data = data;
+      this.filter = filter;
+      this.onFilter = onFilter;
+      this.sortColumn = -1;
+      this.descending = false;
+      this.needle = "";
+      this.page = 0;
+
+      const controls = element("div", "controls");
+      this.search = element("input", "search");
+      this.search.type = "search";
+      this.search.placeholder = "Search values";
+      this.search.setAttribute("aria-label", "search values");
+      this.search.addEventListener("input", () => { this.needle = this.search.value.toLowerCase(); this.refresh(); });
+      this.players = element("select", "player-filter");
+      this.players.setAttribute("aria-label", "player");
+      this.players.append(this.option("-1", "All players"));
+      data.players.forEach((key, g) => this.players.append(this.option(String(g), `Player ${decode(key)}`)));
+      this.players.addEventListener("change", () => {
+        this.filter.group = Number(this.players.value);
+        this.refresh();
+        this.onFilter();
+      });
+      controls.append(this.search, this.players);
+
+      this.table = element("table", "objects");
+      const head = element("thead");
+      const headRow = element("tr");
+      this.headers = COLUMNS.map((name, column) => {
+        const cell = element("th", "", name);
+        cell.scope = "col";
+        cell.tabIndex = 0;
+        const sort = () => this.sortBy(column);
+        cell.addEventListener("click", sort);
+        cell.addEventListener("keydown", (event) => { if (event.key === "Enter" || event.key === " ") { event.preventDefault(); sort(); } });
+        headRow.append(cell);
+        return cell;
+      });
+      head.append(headRow);
+      this.body = element("tbody");
+      this.table.append(head, this.body);
+
+      const pager = element("div", "pager");
+      this.previous = element("button", "previous", "Previous rows");
+      this.next = element("button", "next", "Next rows");
+      this.previous.type = this.next.type = "button";
+      this.previous.addEventListener("click", () => { this.page--; this.render(); });
+      this.next.addEventListener("click", () => { this.page++; this.render(); });
+      this.status = element("span", "rows-status");
+      pager.append(this.previous, this.status, this.next);
+
+      section.append(controls, this.table, pager);
+      this.order = null;
+      this.refresh();
+    }
+
+    option(value, label) {
+      const node = element("option", "", label);
+      node.value = value;
+      return node;
+    }
+
+    sortBy(column) {
+      if (this.sortColumn === column) this.descending = !this.descending;
+      else { this.sortColumn = column; this.descending = false; }
+      this.headers.forEach((cell, c) => {
+        cell.classList.toggle("sorted", c === column);
+        cell.classList.toggle("descending", c === column && this.descending);
+        cell.setAttribute("aria-sort", c !== column ? "none" : this.descending ? "descending" : "ascending");
+      });
+      const rows = this.data.rows;
+      const decoded = this.data.decodeAll();
+      const keys = rows.map((row) => number(row[column]));
+      const text = decoded.map((row) => row[column]);
+      // Numbers in numeric order before the values that are not numbers, those by text.
+      const order = Array.from(rows, (_, i) => i);
+      order.sort((a, b) => {
+        const na = keys[a], nb = keys[b];
+        const aNumber = !Number.isNaN(na), bNumber = !Number.isNaN(nb);
+        let result;
+        if (aNumber && bNumber) result = na - nb;
+        else if (aNumber !== bNumber) result = aNumber ? -1 : 1;
+        else result = text[a] < text[b] ? -1 : text[a] > text[b] ? 1 : 0;
+        return result || a - b;
+      });
+      if (this.descending) order.reverse();
+      this.order = order;
+      this.refresh();
+    }
+
+    matches(i) {
+      if (this.filter.group >= 0 && this.data.group[i] !== this.filter.group) return false;
+      if (!this.needle) return true;
+      if (!this.data.searchText) {
+        this.data.searchText = this.data.decodeAll().map((row) => row.join("\u0000").toLowerCase());
+      }
+      return this.data.searchText[i].includes(this.needle);
+    }
+
+    refresh() {
+      const n = this.data.rows.length;
+      const base = this.order || Array.from({ length: n }, (_, i) => i);
+      this.shown = this.needle || this.filter.group >= 0 ? base.filter((i) => this.matches(i)) : base;
+      this.page = 0;
+      this.render();
+    }
+
+    render() {
+      const pages = Math.max(1, Math.ceil(this.shown.length / PAGE_ROWS));
+      this.page = Math.min(Math.max(this.page, 0), pages - 1);
+      const start = this.page * PAGE_ROWS;
+      const end = Math.min(this.shown.length, start + PAGE_ROWS);
+      const fragment = document.createDocumentFragment();
+      for (let k = start; k < end; k++) {
+        const i = this.shown[k];
+        const tr = element("tr");
+        for (let column = 0; column < COLUMNS.length; column++) {
+          tr.append(element("td", "", this.data.decodedValue(i, column)));
+        }
+        fragment.append(tr);
+      }
+      this.body.replaceChildren(fragment);
+      const total = this.data.rows.length;
+      const range = this.shown.length ? `Rows ${(start + 1).toLocaleString("en")}–${end.toLocaleString("en")} of ${this.shown.length.toLocaleString("en")}` : "No rows";
+      this.status.textContent = this.shown.length === total ? range : `${range} (of ${counted(total, "object", "objects")})`;
+      this.previous.disabled = this.page === 0;
+      this.next.disabled = this.page >= pages - 1;
+    }
+  }
+
+  function legend(data) {
+    const list = element("ul", "legend");
+    data.players.forEach((key, g) => {
+      const item = element("li");
+      const swatch = element("span", "swatch");
+      swatch.style.backgroundColor = data.colour(g);
+      item.append(swatch, element("span", "", `Player ${decode(key)} (${data.playerCounts[g].toLocaleString("en")})`));
+      list.append(item);
+    });
+    const unplaced = data.rows.length - data.placed;
+    if (unplaced > 0) {
+      list.append(element("li", "unplaced", `${counted(unplaced, "object", "objects")} not on the map: position not a number`));
+    }
+    return list;
+  }
+
+  function mount(root) {
+    const files = element("ul", "objtable-files");
+    const sections = element("div", "objtable-sections");
+    root.replaceChildren(files, sections);
+    const maps = [];
+    let count = 0;
+    window.addEventListener("resize", () => maps.forEach((map) => { map.resize(); map.draw(); }));
+
+    function heading(section, id, path) {
+      section.id = id;
+      section.dataset.path = path;
+      section.append(element("h2", "path", path));
+    }
+
+    function add(file) {
+      const id = `objtable-file-${++count}`;
+      const item = element("li");
+      const link = element("a", "path", file.path);
+      link.href = `#${id}`;
+      item.append(link);
+      if (file.rows === undefined) {
+        item.className = "failed";
+        item.append(element("span", "summary", ` failed: ${file.message}`));
+        files.append(item);
+        const section = element("section", "objtable-failure");
+        heading(section, id, file.path);
+        const message = element("p", "message");
+        message.append(element("span", "error", file.error), document.createTextNode(": "), element("span", "reason", file.message));
+        section.append(message);
+        sections.append(section);
+        return;
+      }
+      const data = new FileData(file.rows);
+      item.append(element("span", "summary", ` ${counted(file.rows.length, "object", "objects")}`));
+      files.append(item);
+      const section = element("section", "objtable-file");
+      heading(section, id, file.path);
+      const mapHost = element("div", "map");
+      section.append(mapHost);
+      sections.append(section); // in the document before the map measures its width
+      const filter = { group: -1 };
+      const map = new MapView(data, mapHost, filter);
+      section.append(legend(data));
+      new TableView(data, section, filter, () => map.draw());
+      map.draw();
+      maps.push(map);
+      section.objtableMap = map;
+    }
+
+    return {
+      add,
+      busy() { document.body.dataset.ready = "0"; },
+      done() { document.body.dataset.ready = "1"; },
+      // Where a row's marker is drawn, in client coordinates (null when it is
+      // not on the map): lets tests and tools point at an object.
+      locate(path, row) {
+        const section = [...sections.children].find((node) => node.dataset.path === path && node.objtableMap);
+        if (!section) return null;
+        const map = section.objtableMap;
+        if (!Number.isFinite(map.data.x[row]) || !Number.isFinite(map.data.y[row])) return null;
+        const box = map.canvas.getBoundingClientRect();
+        return { x: box.left + map.screenX(map.data.x[row]), y: box.top + map.screenY(map.data.y[row]) };
+      },
+    };
+  }
+
+  return { mount, decode, COLUMNS };
+})();
