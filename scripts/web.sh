@@ -76,3 +76,10 @@ if ! cmp -s "$inputs/native.jsonl" "$inputs/wasm.jsonl"; then
   exit 1
 fi
 echo "equal on ${#cases[@]} inputs ($(cut -d'"' -f8 "$inputs/native.jsonl" | sort | uniq -c | tr -s ' ' | paste -sd,))"
+
+echo "-- the page"
+version=$(sed -n 's/^project(objtable VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+mkdir -p "$build/packages"
+page=$build/packages/objtable-$version.html
+/usr/bin/python3 web/wasm/make_page.py "$module" "$version" "$page"
+echo "$page: $(stat -c %s "$page") bytes"
