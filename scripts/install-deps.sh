@@ -18,7 +18,12 @@ packages=(
   pybind11-dev python3-pybind11 python3-dev     # the Python module
   python3-pytest python3-pandas                 # its tests
   python3-dask python3-distributed              # its Dask reader
+  emscripten nodejs                             # the WebAssembly build of the page
+  chromium chromium-driver python3-selenium     # the page's tests in a headless browser
 )
+# npm fetches zlib's source for the WebAssembly build; a node from elsewhere
+# (which conflicts with Debian's npm) brings its own.
+command -v npm >/dev/null || packages+=(npm)
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq "${packages[@]}" >/dev/null

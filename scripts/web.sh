@@ -83,3 +83,8 @@ mkdir -p "$build/packages"
 page=$build/packages/objtable-$version.html
 /usr/bin/python3 web/wasm/make_page.py "$module" "$version" "$page"
 echo "$page: $(stat -c %s "$page") bytes"
+
+echo "-- the page in headless Chromium"
+OBJTABLE_PAGE="$page" OBJTABLE_READING_JSON="$native/web/wasm/reading_json" PYTHONDONTWRITEBYTECODE=1 \
+  timeout 900 /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/web
+echo "web.sh: $((SECONDS - start)) s"
