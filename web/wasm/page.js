@@ -20,6 +20,7 @@
     if (message.ready) {
       status.textContent = `objtable ${message.library} (WebAssembly, zlib ${message.zlib}): drop files here or pick them. Nothing leaves this page.`;
       view.done();
+      performance.mark("objtable-ready");  // for timing tools: the page can read
       return;
     }
     waiting.get(message.id)(message.result);
@@ -53,13 +54,17 @@
     section.querySelector("h2").after(bar);
   }
 
+  // Marks for timing tools: where a file's time goes.
   function show(name, result) {
+    performance.mark("objtable-file-read");
     if (result.outcome !== "Table") {
       view.add({ path: name, error: ObjtableWasm.errorClassOf(result), message: result.message });
       return;
     }
     const rows = ObjtableWasm.rowsOf(result.values, result.count);
+    performance.mark("objtable-rows-made");
     view.add({ path: name, rows });
+    performance.mark("objtable-file-shown");
     const sections = document.querySelectorAll("section.objtable-file");
     saveButtons(sections[sections.length - 1], name, rows);
   }
@@ -67,6 +72,7 @@
   function read(files) {
     if (files.length === 0) return;
     view.busy();
+    performance.mark("objtable-read-start");
     for (const file of files) {
       const id = nextId++;
       ++pending;
@@ -74,7 +80,12 @@
       worker.postMessage({ id, file });
       shown = shown.then(() => reading).then((result) => {
         show(file.name, result);
-        if (--pending === 0) requestAnimationFrame(() => view.done());
+        if (--pending === 0) {
+          requestAnimationFrame(() => {
+            performance.mark("objtable-read-done");  // every file given so far is drawn
+            view.done();
+          });
+        }
       });
     }
   }
