@@ -29,7 +29,7 @@ if [ ! -f "$zlib/libz.a" ]; then
   # Only what inflation needs (and compress, for nothing else links it).
   objects=()
   for source in adler32 crc32 inflate inffast inftrees zutil uncompr; do
-    emcc -O3 -fwasm-exceptions -c "$zlib/fetch/package/deps/zlib/$source.c" -o "$zlib/$source.o"
+    emcc -O3 -fwasm-exceptions -msimd128 -c "$zlib/fetch/package/deps/zlib/$source.c" -o "$zlib/$source.o"
     objects+=("$zlib/$source.o")
   done
   emar rcs "$zlib/libz.a" "${objects[@]}"
