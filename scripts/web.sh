@@ -26,9 +26,10 @@ if [ ! -f "$zlib/libz.a" ]; then
   tar -xzf "$zlib/fetch/zlib-sync-0.1.10.tgz" -C "$zlib/fetch"
   mkdir -p "$zlib/include"
   cp "$zlib"/fetch/package/deps/zlib/{zlib.h,zconf.h} "$zlib/include/"
-  # Only what inflation needs (and compress, for nothing else links it).
+  # All but the gzip file functions; the module links only what inflation
+  # needs, the WebAssembly tests' container builder also deflates.
   objects=()
-  for source in adler32 crc32 inflate inffast inftrees zutil uncompr; do
+  for source in adler32 crc32 inflate inffast inftrees zutil uncompr deflate trees compress; do
     emcc -O3 -fwasm-exceptions -msimd128 -c "$zlib/fetch/package/deps/zlib/$source.c" -o "$zlib/$source.o"
     objects+=("$zlib/$source.o")
   done
@@ -41,7 +42,17 @@ emcmake cmake -S . -B "$build/wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_
   -DZLIB_INCLUDE_DIR="$zlib/include" -DZLIB_LIBRARY="$zlib/libz.a" >/dev/null
 cmake --build "$build/wasm" --target objtable_wasm -j 2
 module=$build/wasm/web/wasm/objtable-module.js
-echo "wasm build: $((SECONDS - start)) s"
+
+echo "-- the structural reader's tests in WebAssembly, under node"
+# Its SIMD128 kernel stands in the SSE2 kernel's place and is held to the
+# byte-by-byte definition by the same test; AVX2 does not exist there, which
+# the test accepts outside CI (CI's x86 machines must have it).
+emcmake cmake -S . -B "$build/wasm-tests" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/emscripten.cmake" -DZLIB_INCLUDE_DIR="$zlib/include" -DZLIB_LIBRARY="$zlib/libz.a" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fwasm-exceptions -msimd128 -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1" >/dev/null
+cmake --build "$build/wasm-tests" --target structural_test -j 2
+(cd "$build/wasm-tests/tests" && env -u CI node structural_test.js --gtest_brief=1)
+echo "wasm build and tests: $((SECONDS - start)) s"
 
 echo "-- native reference and the equality run's inputs"
 # OBJTABLE_NATIVE_BUILD may name a configured native build tree (CI's) to reuse.
