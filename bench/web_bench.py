@@ -30,7 +30,7 @@ MARK = "const m = performance.getEntriesByName(arguments[0]); return m.length ? 
 
 def main(page: str, tool: str, file: str, rounds: int) -> None:
     target = pathlib.Path(file).resolve()
-    tool_ms, page_ms, load_ms, ratios, rows, steps = [], [], [], [], [], []
+    tool_ms, page_ms, load_ms, ratios, rows, steps, blocked = [], [], [], [], [], [], []
     with chromium() as driver:
         driver.set_script_timeout(600)
         for _ in range(rounds + 1):  # the first round warms both up and is not counted
@@ -40,15 +40,21 @@ def main(page: str, tool: str, file: str, rounds: int) -> None:
             driver.get(pathlib.Path(page).resolve().as_uri())
             driver.execute_async_script(WAIT_READY)
             load = driver.execute_script(MARK, "objtable-ready")
-            driver.execute_script("document.body.dataset.ready = '0'")
+            driver.execute_script(
+                "document.body.dataset.ready = '0'; window.longest = 0;"
+                "new PerformanceObserver((list) => list.getEntries().forEach((e) => {"
+                "  window.longest = Math.max(window.longest, e.duration); })).observe({ entryTypes: ['longtask'] });"
+            )
             driver.find_element("id", "objtable-pick").send_keys(str(target))
             driver.execute_async_script(WAIT_READY)
             read = driver.execute_script(MARK, "objtable-read-done") - driver.execute_script(MARK, "objtable-read-start")
             shown = driver.execute_script("return document.querySelectorAll('table.objects tbody tr').length")
             marks = [driver.execute_script(MARK, name) for name in Marks]
+            blocked.append(driver.execute_script("return window.longest"))
             steps.append([b - a for a, b in zip(marks, marks[1:])])
             if _ == 0:
                 steps.clear()
+                blocked.clear()
                 continue
             tool_ms.append(native)
             page_ms.append(read)
@@ -65,6 +71,7 @@ def main(page: str, tool: str, file: str, rounds: int) -> None:
     for i, name in enumerate(Steps):
         values = [step[i] for step in steps]
         print(f"| page step: {name} | {statistics.median(values):.0f} | {min(values):.0f} | {max(values):.0f} |")
+    print(f"| page: longest main-thread task while reading | {statistics.median(blocked):.0f} | {min(blocked):.0f} | {max(blocked):.0f} |")
     print(f"| page / tool, pair by pair | {statistics.median(ratios):.2f} | {min(ratios):.2f} | {max(ratios):.2f} |")
     if errors:
         print("console:", errors)
