@@ -9,6 +9,16 @@ side by side in one run, every figure a whole process (start-up included).
   (target: at least 5 times faster).
 - Table.to_pandas() of the 1,000,000 objects: its own time inside the
   process, and the process's peak memory.
+- A fresh process running objtable.read(p).to_pandas(numeric=True)
+  against the tool piped into pandas.read_csv (which infers numbers) on the
+  1,000,000-object file: wall at most 0.65 times the pipe's, process peak
+  at most 256 MiB.
+- In one process on that file: to_pandas(numeric=True) at most 0.3 times
+  the time of read itself, to_pandas() (strings) at most that time.
+- read_frame on the 10,000 one-object files, strings and numeric=True: at
+  most 1.5 times read_many on the same files, in one process.
+- objtable.dask.read_frame(numeric=True) over 1,000 one-object files on a
+  2-worker LocalCluster: reported.
 - objtable.read, and read with every row made, against the peer
   (bench/python_peer.py: zlib and ElementTree) on 1,000, 100,000 and
   1,000,000 objects: the ratios.
@@ -49,6 +59,54 @@ TO_PANDAS = (
     "start = time.perf_counter(); frame = t.to_pandas(); elapsed = time.perf_counter() - start; "
     "sys.stderr.write(f'{elapsed}\\n')"
 )
+
+NUMERIC_FRAME = "import sys, objtable; objtable.read(sys.argv[1]).to_pandas(numeric=True)"
+READ_CSV = "import sys, pandas; pandas.read_csv(sys.stdin)"
+# In one process: read, to_pandas(numeric=True) and to_pandas(), each timed
+# alone, ROUNDS times; the medians as "read numeric strings" seconds.
+IN_PROCESS = """
+import statistics, sys, time, objtable, pandas
+times = {"read": [], "numeric": [], "strings": []}
+for _ in range(int(sys.argv[2])):
+    start = time.perf_counter(); table = objtable.read(sys.argv[1]); times["read"].append(time.perf_counter() - start)
+    start = time.perf_counter(); table.to_pandas(numeric=True); times["numeric"].append(time.perf_counter() - start)
+    start = time.perf_counter(); table.to_pandas(); times["strings"].append(time.perf_counter() - start)
+    del table
+print(*(statistics.median(times[k]) for k in ("read", "numeric", "strings")))
+"""
+# In one process on a folder: read_many, read_frame and read_frame(numeric=True)
+# interleaved, ROUNDS times, 2 threads each; the medians.
+MANY_FRAMES = """
+import os, statistics, sys, time, objtable, pandas
+d = sys.argv[1]
+paths = sorted(os.path.join(d, n) for n in os.listdir(d) if n.endswith(".qzf"))
+runs = {
+    "read_many": lambda: objtable.read_many(paths, 2),
+    "read_frame": lambda: objtable.read_frame(paths, 2),
+    "numeric": lambda: objtable.read_frame(paths, 2, numeric=True),
+}
+times = {k: [] for k in runs}
+for _ in range(int(sys.argv[2])):
+    for k, run in runs.items():
+        start = time.perf_counter(); run(); times[k].append(time.perf_counter() - start)
+print(*(statistics.median(times[k]) for k in runs))
+"""
+DASK_FRAME = """
+import os, sys, time, dask, objtable, objtable.dask
+from dask.distributed import Client, LocalCluster
+d = sys.argv[1]
+paths = sorted(os.path.join(d, n) for n in os.listdir(d) if n.endswith(".qzf"))[:1000]
+if __name__ == "__main__":
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, Client(cluster):
+        walls = []
+        for _ in range(int(sys.argv[2])):
+            start = time.perf_counter()
+            frame = objtable.dask.read_frame(paths, numeric=True, files_per_partition=64).compute()
+            walls.append(time.perf_counter() - start)
+        assert len(frame) == len(paths)
+        start = time.perf_counter(); objtable.read_frame(paths, 2, numeric=True); local = time.perf_counter() - start
+        print(sorted(walls)[len(walls) // 2], local)
+"""
 
 
 def run_once(launcher: str, argv: list[str], env: dict[str, str]) -> tuple[float, float, str]:
@@ -93,6 +151,8 @@ def main() -> int:
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--peer-rounds", type=int, default=1, help="rounds of the peer on the largest file")
     parser.add_argument("--smoke", action="store_true", help="small files, one round: no timing claims")
+    parser.add_argument("--no-dask", action="store_true", help="leave out the LocalCluster run")
+    parser.add_argument("--no-peer", action="store_true", help="leave out the runs against the Python peer")
     args = parser.parse_args()
 
     data = args.data or os.path.join(args.bin, "data")
@@ -148,9 +208,50 @@ def main() -> int:
     peak = max(peak for _, peak, _ in runs)
     row(f"Table.to_pandas(), {name}", own, peak, "the call alone; peak of the whole process (read + frame)")
 
+    # 4. A fresh process's numeric frame against the tool piped into pandas.read_csv.
+    pipe = f"{tool} {large} | {PYTHON} -c '{READ_CSV}'"
+    programs = {"pipe": ["/bin/sh", "-c", pipe], "numeric": [PYTHON, "-c", NUMERIC_FRAME, large]}
+    medians, peaks = compare(launcher, programs, rounds, env)
+    row(f"tool \\| pandas.read_csv, {name}", medians["pipe"], peaks["pipe"], "")
+    row(
+        f"objtable.read(p).to_pandas(numeric=True), fresh process, {name}",
+        medians["numeric"],
+        peaks["numeric"],
+        f"{medians['numeric'] / medians['pipe']:.2f}x the pipe's wall (target <= 0.65); peak target <= 256 MiB",
+    )
+
+    # 5. In one process: the frames against read itself.
+    done = subprocess.run([PYTHON, "-c", IN_PROCESS, large, str(rounds)], capture_output=True, text=True, env=env, check=True)
+    read_time, numeric_time, strings_time = map(float, done.stdout.split())
+    row(f"objtable.read, in process, {name}", read_time, None, "")
+    row(f"to_pandas(numeric=True), in process, {name}", numeric_time, None, f"{numeric_time / read_time:.2f}x read (target <= 0.3)")
+    row(f"to_pandas(), in process, {name}", strings_time, None, f"{strings_time / read_time:.2f}x read (target <= 1)")
+
+    # 6. One frame from many small files against read_many on them.
+    done = subprocess.run([PYTHON, "-c", MANY_FRAMES, many, str(rounds)], capture_output=True, text=True, env=env, check=True)
+    many_time, frame_time, numeric_many = map(float, done.stdout.split())
+    row(f"read_many(workers=2), {count} files, in process", many_time, None, "")
+    row(f"read_frame(workers=2), {count} files", frame_time, None, f"{frame_time / many_time:.2f}x read_many (target <= 1.5)")
+    row(
+        f"read_frame(workers=2, numeric=True), {count} files",
+        numeric_many,
+        None,
+        f"{numeric_many / many_time:.2f}x read_many (target <= 1.5)",
+    )
+
+    # 7. Dask on a local cluster of two worker processes.
+    if not args.no_dask:
+        done = subprocess.run(
+            [PYTHON, "-c", DASK_FRAME, many, str(max(1, min(rounds, 3)))], capture_output=True, text=True, env=env, check=True
+        )
+        dask_wall, local_wall = map(float, done.stdout.split()[-2:])
+        files = min(count, 1000)
+        row(f"objtable.dask.read_frame(numeric=True).compute(), {files} files, 2-worker LocalCluster", dask_wall, None,
+            f"report; read_frame in one process: {local_wall * 1000:.1f} ms")
+
     # 4. Against the Python peer.
     peer = os.path.join(HERE, "python_peer.py")
-    for n in sizes[1:]:
+    for n in [] if args.no_peer else sizes[1:]:
         path = os.path.join(data, f"objects-{n}.qzf")
         programs = {
             "peer": [PYTHON, peer, path],

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmark programs, generates the containers and compares
 # objtable with the floor, the streaming limit and the peers side by side, then
-# the Python module against the tool and its peer (bench/python_bench.py).
+# the Python module against the tool and its peer (bench/python_bench.py), then
+# the HTML page's size and ready time in headless Chromium (bench/page_bench.py).
 #   bash bench/run.sh           full run: 1, 1,000, 100,000 and 1,000,000 objects,
 #                               ROUNDS rounds (default 7), 200 startup runs
 #   bash bench/run.sh --smoke   CI: the 1- and 1,000-object files, one round,
@@ -26,6 +27,7 @@ if [ -n "$smoke" ]; then
   python3 bench/compare.py --bin "$build" --rounds 1 --startup-runs 5 "$data/objects-1.qzf" "$data/objects-1000.qzf"
   "$build/bench/reader_bench" --benchmark_min_time=0.01 >/dev/null
   /usr/bin/python3 bench/python_bench.py --bin "$build" --smoke >/dev/null
+  /usr/bin/python3 bench/page_bench.py --bin "$build" --smoke "$data/objects-1000.qzf" >/dev/null
   echo "benchmark smoke run passed"
   exit 0
 fi
@@ -40,3 +42,6 @@ echo
 "$build/bench/reader_bench"
 echo
 /usr/bin/python3 bench/python_bench.py --bin "$build" --rounds "${ROUNDS:-7}"
+echo
+/usr/bin/python3 bench/page_bench.py --bin "$build" --rounds "${ROUNDS:-7}" examples/sample.qzf \
+  "$data/objects-1000.qzf" "$data/objects-100000.qzf"

@@ -24,10 +24,9 @@ set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
     "python3 (>= ${python_minor}~), python3 (<< ${OBJTABLE_PYTHON_VERSION_MAJOR}.${python_next_minor})")
-set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-pandas, python3-dask, python3-distributed, python3-matplotlib")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-pandas, python3-dask, python3-distributed, python3-tqdm, python3-matplotlib")
 set(CPACK_DEBIAN_PYTHON_DESCRIPTION
-    "Python 3 module reading the objects of container files\nThe objtable module reads container files (a 52-byte header and a zlib\nstream holding an XML document) through the objtable C++ library and gives\ntheir objects exactly as the objtable tool lists them: objtable.read,\nobjtable.loads and objtable.read_many (many files on a pool of threads),\nwith pandas DataFrames on request. It also holds the command\npython3 -m objtable (CSV or JSON lines, several files, errors on\nstandard error, or one self-contained HTML page of the files' maps and
-tables), objtable.plot (a matplotlib map) and objtable.dask, which reads collections of files on a\nDask cluster.")
+    "Python 3 module reading the objects of container files\nThe objtable module reads container files (a 52-byte header and a zlib\nstream holding an XML document) through the objtable C++ library and gives\ntheir objects exactly as the objtable tool lists them: objtable.read,\nobjtable.loads and objtable.read_many (many files on a pool of threads),\nwith pandas DataFrames on request. It also holds the command\npython3 -m objtable (CSV or JSON lines, several files, errors on\nstandard error, or one self-contained HTML page of the files' maps and\ntables), objtable.plot (a map drawn with matplotlib) and objtable.dask,\nwhich reads collections of files on a Dask cluster.")
 # The modules byte-compiled on install and their compiled files removed
 # before removal, with Debian's own py3compile and py3clean.
 set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/python/debian/postinst

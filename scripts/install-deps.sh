@@ -18,8 +18,10 @@ packages=(
   pybind11-dev python3-pybind11 python3-dev     # the Python module
   python3-pytest python3-pandas                 # its tests
   python3-dask python3-distributed              # its Dask reader
-  emscripten nodejs                             # the WebAssembly build of the page
-  chromium chromium-driver python3-selenium     # the page's tests in a headless browser
+  python3-tqdm mypy                             # its progress bar, its type check
+  python3-matplotlib                            # its plot
+  chromium chromium-driver python3-selenium     # the HTML pages' tests, benchmarks and screenshots
+  emscripten nodejs                             # the WebAssembly build of the drop page
 )
 # npm fetches zlib's source for the WebAssembly build; a node from elsewhere
 # (which conflicts with Debian's npm) brings its own.

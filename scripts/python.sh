@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds and checks the Python package with Debian's own python3 (not any
 # other python3 that comes first on PATH): the module and the tool in one
-# tree, the pytest suite (which compares the module with that tool), the
+# tree, the pytest suite (which compares the module with that tool, and
+# drives the HTML page in headless Chromium), mypy --strict on the package
+# and a user's script, the
 # python3-objtable Debian package (contents listed, lintian without errors
 # or warnings), and the unpacked package imported from a clean environment
 # reading the sample.
@@ -31,6 +33,11 @@ elif [ "$status" -ne 0 ]; then
   exit "$status"
 fi
 
+echo "-- mypy --strict"
+# The package as written (its .py files and the extension's _objtable.pyi)
+# and a user's script against it.
+(cd python && mypy --config-file mypy.ini --cache-dir "$scratch/mypy" objtable ../tests/python/typing/user_script.py)
+
 echo "-- Debian package"
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/packages/python3-objtable_*_amd64.deb)
@@ -56,3 +63,6 @@ expected = [line.split(",") for line in open(sys.argv[2], encoding="utf-8").read
 assert rows == expected, (rows, expected)
 ' "$scratch/sample.csv" examples/sample.csv
 echo "the unpacked package's command gives the sample's table as CSV"
+env -i PYTHONPATH="$scratch/deb/usr/lib/python3/dist-packages" "$python" -m objtable --html "$scratch/sample.html" "$sample"
+grep -q 'const ObjtableView' "$scratch/sample.html"
+echo "the unpacked package's command writes the sample's page with the view inline"

@@ -67,6 +67,10 @@ class Table {
   const_iterator begin() const noexcept;
   const_iterator end() const noexcept;
 
+  // A table holding copies of these objects, in order (to rebuild one sent
+  // elsewhere). Throws std::length_error for a value over 16383 bytes.
+  static Table fromObjects(std::span<const Object> objects);
+
   // For the library's own use: the table being filled.
   explicit Table(std::unique_ptr<Storage> storage) noexcept;
   Storage* storage() noexcept { return storage_.get(); }

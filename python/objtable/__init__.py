@@ -8,21 +8,30 @@ package reads containers through the objtable C++ library:
     >>> table = objtable.read("maps/harbour.qzf")
     >>> len(table), table[0].type, table[-1].name
     (4, 'Lighthouse', 'Fish &amp; Salt')
+    >>> frame, failures = objtable.read_frame("maps/**/*.qzf", numeric=True, errors="return")
 
 Functions:
-    read(path, raw=False)          one file, as a Table
-    loads(data, raw=False)         a container held in memory (any bytes-like)
-    read_many(paths, workers=None, raw=False, errors="return")
+    read(path, *, raw=False)       one file, as a Table
+    loads(data, *, raw=False)      a container held in memory (any bytes-like)
+    read_many(paths, workers=None, *, raw=False, errors="return", progress=None)
                                    many files on a pool of threads
-    read_frame(paths)              many files as one pandas DataFrame
-    plot(data, ax=None, color_by="player", arrows=True)
-                                   a matplotlib map of a Table or frame
+    read_frame(paths, workers=None, *, raw=False, numeric=False, unescape=False,
+               errors="raise", progress=None)
+                                   many files as one pandas DataFrame
+    failure_message(error)         the one-line reason of a failure
+    expand_paths(paths)            the paths a reader takes (glob patterns expanded)
+    plot(data, **options)          objtable.plotting.plot (imports matplotlib)
+
+``paths`` is an iterable of paths taken literally, or a single str, bytes or
+os.PathLike: one path, or, when it holds ``*``, ``?`` or ``[``, a glob
+pattern (``**`` recursive) expanded in sorted order.
 
 A Table is a lazy sequence of Object named tuples (type, pos_x, pos_y,
 orientation, player, name): rows are made when looked at. Values are the
 document's bytes up to any NUL, nothing decoded: as str, decoded from UTF-8
 with "surrogateescape" (value.encode("utf-8", "surrogateescape") gives the
-bytes back), or with raw=True as bytes.
+bytes back), or with raw=True as bytes. Table.to_pandas(numeric=True) gives
+numbers and categories, unescape=True decodes entity references.
 
 Failures: a file that cannot be opened raises the matching OSError
 (FileNotFoundError, IsADirectoryError, PermissionError, ...); a rejected
@@ -31,38 +40,42 @@ which carries the objects before the fault and the offset where reading
 stopped. Both derive from Error, a ValueError.
 
 The companion command `python3 -m objtable FILE...` writes the tables as
-CSV or JSON lines (or, with --html OUT.html, one self-contained page of
-the files' maps and tables); objtable.dask reads collections of files on a Dask
+CSV or JSON lines; objtable.dask reads collections of files on a Dask
 cluster.
 """
 
 from __future__ import annotations
 
 import collections
-import collections.abc
 import os
+import sys
 
 from . import _objtable
 from ._objtable import Table
 
-# typing costs a tenth of the interpreter's start: only type checkers (and
-# the stubs) use it.
+# typing costs a tenth of the interpreter's start: only type checkers use it.
 TYPE_CHECKING = False
 if TYPE_CHECKING:
-    from typing import Any, Iterable, Literal, Union
+    from typing import Any, Callable, Iterable, Iterator, Literal, NamedTuple, Union, overload
 
     import pandas
 
-    Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
+    Path = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+    #: None, True (a tqdm bar on standard error) or progress(done, total).
+    Progress = Union[None, bool, Callable[[int, int], object]]
+    Errors = Literal["return", "raise"]
 
 __all__ = [
     "COLUMNS",
     "ContainerError",
     "DocumentError",
     "Error",
+    "FAILURE_COLUMNS",
     "Object",
     "Table",
     "__version__",
+    "expand_paths",
+    "failure_message",
     "loads",
     "plot",
     "read",
@@ -74,10 +87,25 @@ __version__: str = _objtable.version()
 
 #: The table's column names, as the tool's header line gives them.
 COLUMNS = ("Type", "PosX", "PosY", "Orientation", "Player", "Name")
+#: The columns of a frame of failures.
+FAILURE_COLUMNS = ("path", "error", "message")
 
-Object = collections.namedtuple("Object", ["type", "pos_x", "pos_y", "orientation", "player", "name"])
-Object.__doc__ = """One object: its six values as the document holds them (str, or bytes with raw=True)."""
-Object.__module__ = "objtable"
+if TYPE_CHECKING:
+
+    class Object(NamedTuple):
+        """One object: its six values as the document holds them (str, or bytes with raw=True)."""
+
+        type: Any
+        pos_x: Any
+        pos_y: Any
+        orientation: Any
+        player: Any
+        name: Any
+
+else:
+    Object = collections.namedtuple("Object", ["type", "pos_x", "pos_y", "orientation", "player", "name"])
+    Object.__doc__ = """One object: its six values as the document holds them (str, or bytes with raw=True)."""
+    Object.__module__ = "objtable"
 
 
 _objtable._set_object_type(Object)
@@ -97,6 +125,9 @@ class Error(ValueError):
         message = super().__str__()
         return message if self.filename is None else f"{message}: {self.filename!r}"
 
+    def __reduce__(self) -> tuple[Any, ...]:
+        return (type(self), (self.args[0], self.filename))
+
 
 class ContainerError(Error):
     """The container was rejected: a header check failed, or the payload did
@@ -109,7 +140,7 @@ class DocumentError(Error):
 
     ``objects`` is a Table of the objects before the fault (the rows the tool
     shows before its error), ``offset`` the byte offset in the inflated
-    document where reading stopped.
+    document where reading stopped. It pickles with its objects.
     """
 
     def __init__(self, message: str, filename: Any = None, *, objects: Table, offset: int) -> None:
@@ -118,31 +149,40 @@ class DocumentError(Error):
         self.offset = offset
 
     def __reduce__(self) -> tuple[Any, ...]:
-        # A Table does not leave its process: a pickled error (sent back from
-        # another process, say) carries its objects as a list of Objects.
-        return (_document_error, (self.args[0], self.filename, list(self.objects), self.offset))
+        return (_document_error, (self.args[0], self.filename, self.objects, self.offset))
 
 
-def _document_error(message: str, filename: Any, objects: Any, offset: int) -> DocumentError:
+def _document_error(message: str, filename: Any, objects: Table, offset: int) -> DocumentError:
     return DocumentError(message, filename, objects=objects, offset=offset)
 
 
-def _failure_exception(failure: Any, filename: Any) -> Exception:
+def failure_message(error: BaseException) -> str:
+    """The one-line reason a file failed, as the command and the failures
+    frames give it: "could not open file: No such file or directory",
+    "container rejected: ...", "document error at byte N: ..."."""
+    if isinstance(error, OSError) and error.strerror:
+        return f"could not open file: {error.strerror}"
+    if isinstance(error, Error):
+        return str(error.args[0])
+    return str(error)
+
+
+def _failure_exception(failure: _objtable._Failure, filename: Any) -> Exception:
     if failure.kind == "open":
         # OSError(errno, ...) gives the subclass for errno, as open() would.
         return OSError(failure.error, os.strerror(failure.error), filename)
-    if failure.kind == "document":
+    if failure.kind == "document" and failure.objects is not None:
         return DocumentError(failure.message, filename, objects=failure.objects, offset=failure.offset)
     return ContainerError(failure.message, filename)
 
 
-def _raise_failure(result: Any, filename: Any) -> Table:
-    if type(result) is Table:
+def _raise_failure(result: Table | _objtable._Failure, filename: Any) -> Table:
+    if isinstance(result, Table):
         return result
     raise _failure_exception(result, filename)
 
 
-def read(path: Path, raw: bool = False) -> Table:
+def read(path: Path, *, raw: bool = False) -> Table:
     """Read the container file at ``path`` (str, bytes or os.PathLike).
 
     Returns a Table; raises OSError when the file cannot be opened or read,
@@ -152,7 +192,7 @@ def read(path: Path, raw: bool = False) -> Table:
     return _raise_failure(_objtable.read_file(os.fsencode(path), raw), path)
 
 
-def loads(data: Any, raw: bool = False) -> Table:
+def loads(data: Any, *, raw: bool = False) -> Table:
     """Read a whole container held in memory: bytes, bytearray, memoryview,
     mmap or any other contiguous bytes-like object.
 
@@ -161,11 +201,85 @@ def loads(data: Any, raw: bool = False) -> Table:
     return _raise_failure(_objtable.read_bytes(data, raw), None)
 
 
+def _is_pattern(path: str | bytes) -> bool:
+    wildcards = (b"*", b"?", b"[") if isinstance(path, bytes) else ("*", "?", "[")
+    return any(w in path for w in wildcards)  # type: ignore[operator]
+
+
+def expand_paths(paths: Path | Iterable[Path]) -> list[Path]:
+    """The paths a reader is given: an iterable taken literally, or a single
+    str, bytes or os.PathLike, which is one path or, holding ``*``, ``?`` or
+    ``[``, a glob pattern (recursive ``**``) expanded in sorted order. A
+    pattern that matches nothing raises FileNotFoundError naming it."""
+    if not isinstance(paths, (str, bytes, os.PathLike)):
+        return list(paths)
+    path = os.fspath(paths)
+    if not _is_pattern(path):
+        return [paths]
+    import glob
+
+    found: list[Path] = []
+    if isinstance(path, bytes):
+        found.extend(sorted(glob.glob(path, recursive=True)))
+    else:
+        found.extend(sorted(glob.glob(path, recursive=True)))
+    if not found:
+        raise FileNotFoundError(2, "no file matches the pattern", path)
+    return found
+
+
+class _Reporter:
+    """progress as a callable for the reader, and a tqdm bar to close."""
+
+    def __init__(self, progress: Progress, total: int) -> None:
+        self._bar: Any = None
+        self.call: Callable[[int, int], object] | None = None
+        if progress is None or progress is False:
+            return
+        if progress is True:
+            try:
+                import tqdm
+            except ImportError as error:
+                raise ImportError("progress=True needs tqdm (Debian's python3-tqdm)") from error
+            self._bar = tqdm.tqdm(total=total, file=sys.stderr, unit="file")
+            self.call = self._advance
+        elif callable(progress):
+            self.call = progress
+        else:
+            raise TypeError(f"progress must be None, a bool or a callable, not {type(progress).__name__}")
+
+    def _advance(self, done: int, total: int) -> None:
+        self._bar.update(done - self._bar.n)
+
+    def close(self) -> None:
+        if self._bar is not None:
+            self._bar.close()
+
+
+def _read_all(paths: list[Path], workers: int | None, raw: bool, progress: Progress) -> list[Table | _objtable._Failure]:
+    if workers is None:
+        workers = os.cpu_count() or 1
+    elif workers < 1:
+        raise ValueError(f"workers must be at least 1, not {workers}")
+    reporter = _Reporter(progress, len(paths))
+    try:
+        return _objtable.read_many([os.fsencode(path) for path in paths], workers, raw, reporter.call)
+    finally:
+        reporter.close()
+
+
+def _check_errors(errors: str) -> None:
+    if errors not in ("return", "raise"):
+        raise ValueError(f"errors must be 'return' or 'raise', not {errors!r}")
+
+
 def read_many(
-    paths: Iterable[Path],
+    paths: Path | Iterable[Path],
     workers: int | None = None,
+    *,
     raw: bool = False,
-    errors: Literal["return", "raise"] = "return",
+    errors: Errors = "return",
+    progress: Progress = None,
 ) -> list[Table | Exception]:
     """Read many files in this process on ``workers`` threads (default: the
     number of CPUs), the GIL released while they read.
@@ -173,18 +287,15 @@ def read_many(
     Returns one entry per path, in order: its Table, or, for a file that
     failed, the exception read() would have raised (an OSError or an Error).
     With ``errors="raise"`` the first failure in path order is raised instead.
+    ``progress``: None shows nothing, True a tqdm bar on standard error, a
+    callable is called as progress(done, total) in this thread while files
+    finish and once at the end.
     """
-    if errors not in ("return", "raise"):
-        raise ValueError(f"errors must be 'return' or 'raise', not {errors!r}")
-    paths = list(paths)
-    if workers is None:
-        workers = os.cpu_count() or 1
-    elif workers < 1:
-        raise ValueError(f"workers must be at least 1, not {workers}")
-    results = _objtable.read_many([os.fsencode(path) for path in paths], workers, raw)
+    _check_errors(errors)
+    paths = expand_paths(paths)
     entries: list[Table | Exception] = []
-    for path, result in zip(paths, results):
-        if type(result) is Table:
+    for path, result in zip(paths, _read_all(paths, workers, raw, progress)):
+        if isinstance(result, Table):
             entries.append(result)
             continue
         failure = _failure_exception(result, path)
@@ -194,77 +305,94 @@ def read_many(
     return entries
 
 
-def _to_pandas(self: Table) -> pandas.DataFrame:
-    """The table as a pandas DataFrame with the columns Type, PosX, PosY,
-    Orientation, Player and Name, every value a string as written (bytes
-    with raw=True). Imports pandas."""
-    import numpy
+def _failures_frame(paths: list[str], errors: list[BaseException]) -> pandas.DataFrame:
+    """A frame of failures: path, error (the exception's class name), message."""
     import pandas
 
-    # Object arrays handed over whole: from lists, pandas would look at
-    # every value to guess a type.
-    columns = {name: numpy.array(column, dtype=object) for name, column in zip(COLUMNS, self._columns())}
-    return pandas.DataFrame(columns, columns=list(COLUMNS), copy=False)
+    return pandas.DataFrame(
+        {
+            "path": pandas.Series(paths, dtype=object),
+            "error": pandas.Series([type(error).__name__ for error in errors], dtype=object),
+            "message": pandas.Series([failure_message(error) for error in errors], dtype=object),
+        }
+    )
 
 
-def read_frame(paths: Iterable[Path], workers: int | None = None, raw: bool = False) -> pandas.DataFrame:
-    """Read many files (as read_many does) into one pandas DataFrame: a
-    ``path`` column (the path as given) then the six columns. The first
-    failure is raised. Imports pandas."""
-    import pandas
+def _frame_and_failures(
+    paths: list[Path], entries: list[Table | Exception], numeric: bool, unescape: bool
+) -> tuple[pandas.DataFrame, pandas.DataFrame]:
+    from . import _frame
 
-    paths = list(paths)
-    tables = read_many(paths, workers=workers, raw=raw, errors="raise")
-    frames = [_to_pandas(table) for table in tables]
-    if not frames:
-        return pandas.DataFrame({column: [] for column in ("path", *COLUMNS)}, dtype=object)
-    frame = pandas.concat(frames, ignore_index=True)
-    names = [os.fsdecode(path) for path in paths]
-    frame.insert(0, "path", [name for name, table in zip(names, tables) for _ in range(len(table))])
-    return frame
-
-
-def plot(data: Any, *, ax: Any = None, color_by: str = "player", arrows: bool = True) -> Any:
-    """A map of the objects of ``data`` (a Table, or a frame from to_pandas or
-    read_frame) with matplotlib: one scatter per player (or per type with
-    ``color_by="type"``) at (PosX, PosY), equal axes, a legend, and with
-    ``arrows`` an arrow per object along its Orientation (0 degrees along +x,
-    counter-clockwise, y up). Returns the Axes. Imports matplotlib."""
-    from . import plotting
-
-    return plotting.plot(data, ax=ax, color_by=color_by, arrows=arrows)
+    tables: list[Table] = []
+    names: list[str] = []
+    failed: list[str] = []
+    errors: list[BaseException] = []
+    for path, entry in zip(paths, entries):
+        if isinstance(entry, Table):
+            tables.append(entry)
+            names.append(os.fsdecode(path))
+        else:
+            failed.append(os.fsdecode(path))
+            errors.append(entry)
+    frame = _frame.frame_of(_objtable.frame_columns(tables, names, numeric, unescape))
+    return frame, _failures_frame(failed, errors)
 
 
-def _plot(self: Table, *, ax: Any = None, color_by: str = "player", arrows: bool = True) -> Any:
-    """A matplotlib map of the table's objects: objtable.plot(table, ...)."""
-    return plot(self, ax=ax, color_by=color_by, arrows=arrows)
+if TYPE_CHECKING:
+
+    @overload
+    def read_frame(
+        paths: Path | Iterable[Path],
+        workers: int | None = None,
+        *,
+        raw: bool = False,
+        numeric: bool = False,
+        unescape: bool = False,
+        errors: Literal["raise"] = "raise",
+        progress: Progress = None,
+    ) -> pandas.DataFrame: ...
+
+    @overload
+    def read_frame(
+        paths: Path | Iterable[Path],
+        workers: int | None = None,
+        *,
+        raw: bool = False,
+        numeric: bool = False,
+        unescape: bool = False,
+        errors: Literal["return"],
+        progress: Progress = None,
+    ) -> tuple[pandas.DataFrame, pandas.DataFrame]: ...
 
 
-def _index(self: Table, value: Any, start: int = 0, stop: int | None = None) -> int:
-    """The index of the first row equal to ``value``; ValueError if none."""
-    return collections.abc.Sequence.index(self, value, start, stop if stop is not None else len(self))
+def read_frame(
+    paths: Path | Iterable[Path],
+    workers: int | None = None,
+    *,
+    raw: bool = False,
+    numeric: bool = False,
+    unescape: bool = False,
+    errors: Errors = "raise",
+    progress: Progress = None,
+) -> pandas.DataFrame | tuple[pandas.DataFrame, pandas.DataFrame]:
+    """Read many files (as read_many does) into one pandas DataFrame, built
+    once for all of them: a ``path`` column (the path as given) then the six
+    columns, with ``numeric`` and ``unescape`` as Table.to_pandas has them.
+
+    ``errors="raise"`` raises the first failure in path order;
+    ``errors="return"`` returns ``(frame, failures)``, the failures a frame
+    of path, error (the exception's class name) and message. Imports pandas.
+    """
+    _check_errors(errors)
+    paths = expand_paths(paths)
+    entries = read_many(paths, workers, raw=raw, errors=errors, progress=progress)
+    frame, failures = _frame_and_failures(paths, entries, numeric, unescape)
+    return (frame, failures) if errors == "return" else frame
 
 
-def _count(self: Table, value: Any) -> int:
-    """How many rows equal ``value``."""
-    return sum(1 for row in self if row == value)
+def plot(data: Any, **options: Any) -> Any:
+    """objtable.plotting.plot(data, **options): imports it (and matplotlib)
+    only when called."""
+    import importlib
 
-
-def _contains(self: Table, value: Any) -> bool:
-    return any(row == value for row in self)
-
-
-def _repr(self: Table) -> str:
-    kind = "bytes" if self.raw else "str"
-    return f"<objtable.Table of {len(self)} objects ({kind})>"
-
-
-# The compiled Table with the rest of the Sequence interface.
-Table.to_pandas = _to_pandas
-Table.plot = _plot
-Table.index = _index
-Table.count = _count
-Table.__contains__ = _contains
-Table.__repr__ = _repr
-Table.__module__ = "objtable"
-collections.abc.Sequence.register(Table)
+    return importlib.import_module("objtable.plotting").plot(data, **options)

@@ -13,9 +13,16 @@ Output:
   takes whole.
 - --json: one JSON object a line (keys Type ... Name, and Path when several
   files are given), each ended by LF.
-- --output-dir DIR: one file per input, DIR/<input's base name>.csv (or
-  .jsonl), with no Path column; nothing on standard output. A second input
-  with the same base name fails rather than overwrite the first one's file.
+- --output-dir DIR: one file per input, DIR/<input's name without its last
+  extension>.csv (or .jsonl; standard input is "stdin"), with no Path
+  column; nothing on standard output. A second input with the same name
+  fails rather than overwrite the first one's file.
+- --numeric: PosX, PosY and Orientation as numbers (in CSV the shortest
+  text that reads back the same float: 96.0, inf), Player as an integer, a
+  value that is not one as an empty field (JSON: null, and null for an
+  infinity too). --unescape decodes entity and character references first.
+- FILE "-" is one container read from standard input.
+- --progress: a bar on standard error (needs tqdm).
 - Values are written as the document holds them: bytes that are not UTF-8
   come out unchanged (surrogateescape), in CSV and in JSON alike.
 
@@ -35,6 +42,7 @@ import argparse
 import csv
 import io
 import json
+import math
 import os
 import sys
 
@@ -42,7 +50,7 @@ import objtable
 
 TYPE_CHECKING = False
 if TYPE_CHECKING:
-    from typing import IO, Iterator, Sequence
+    from typing import IO, Any, Iterable, Iterator, Sequence
 
 _BATCH = 64  # files read together on the thread pool; bounds what is held at once
 
@@ -66,16 +74,15 @@ def _parser() -> argparse.ArgumentParser:
         "--html", metavar="OUT.html", help="write one self-contained HTML page of the files' maps and tables to OUT.html"
     )
     parser.add_argument("--workers", type=int, default=None, metavar="N", help="threads reading files (default: CPUs)")
+    parser.add_argument(
+        "--numeric",
+        action="store_true",
+        help="positions and orientation as numbers, Player as an integer; empty (JSON null) where not one",
+    )
+    parser.add_argument("--unescape", action="store_true", help="decode entity and character references in values")
+    parser.add_argument("--progress", action="store_true", help="show a progress bar on standard error (needs tqdm)")
     parser.add_argument("--version", action="version", version=f"objtable {objtable.__version__}")
     return parser
-
-
-def _reason(error: Exception) -> str:
-    if isinstance(error, OSError) and error.strerror:
-        return f"could not open file: {error.strerror}"
-    if isinstance(error, objtable.Error):
-        return error.args[0]
-    return str(error)
 
 
 def _text_stream(binary: IO[bytes]) -> io.TextIOWrapper:
@@ -87,18 +94,23 @@ def _text_stream(binary: IO[bytes]) -> io.TextIOWrapper:
 class _Writer:
     """Rows of one output: CSV or JSON lines, with or without a Path column."""
 
-    def __init__(self, stream: io.TextIOWrapper, as_json: bool, with_path: bool) -> None:
+    def __init__(self, stream: io.TextIOWrapper, args: argparse.Namespace, with_path: bool) -> None:
         self._stream = stream
-        self._json = as_json
+        self._json: bool = args.json
+        self._numeric: bool = args.numeric
+        self._unescape: bool = args.unescape
+        as_json = self._json
         self._keys = ("Path", *objtable.COLUMNS) if with_path else objtable.COLUMNS
         if not as_json:
             self._csv = csv.writer(stream, lineterminator="\r\n")
             self._csv.writerow(self._keys)
 
     def write(self, table: objtable.Table, path: str | None) -> None:
-        rows: Iterator[Sequence[str]] = iter(table)
+        rows: Iterator[Sequence[Any]] = iter(table)
+        if self._numeric or self._unescape:
+            rows = _converted_rows(table, self._numeric, self._unescape, self._json)
         if path is not None:
-            rows = ((path, *row) for row in table)
+            rows = ((path, *row) for row in rows)
         if self._json:
             for row in rows:
                 self._stream.write(json.dumps(dict(zip(self._keys, row)), ensure_ascii=False) + "\n")
@@ -106,10 +118,47 @@ class _Writer:
             self._csv.writerows(rows)
 
 
-def _tables(paths: list[str], workers: int | None) -> Iterator[tuple[str, objtable.Table | Exception]]:
-    for start in range(0, len(paths), _BATCH):
-        batch = paths[start : start + _BATCH]
-        yield from zip(batch, objtable.read_many(batch, workers=workers))
+def _column_values(data: Any, as_json: bool) -> list[Any]:
+    if isinstance(data, tuple):
+        kind, first, second = data
+        if kind == "integer":
+            return [None if missing else value for value, missing in zip(first.tolist(), second.tolist())]
+        categories = list(second)
+        return [categories[code] for code in first.tolist()]
+    values: list[Any] = data.tolist()
+    if data.dtype.kind == "f":
+        # Not a number: an empty field; JSON has no infinity either.
+        keep = math.isfinite if as_json else (lambda value: not math.isnan(value))
+        values = [value if keep(value) else None for value in values]
+    return values
+
+
+def _converted_rows(table: objtable.Table, numeric: bool, unescape: bool, as_json: bool) -> Iterator[Sequence[Any]]:
+    columns = objtable._objtable.frame_columns([table], None, numeric, unescape)
+    return zip(*(_column_values(columns[name], as_json) for name in objtable.COLUMNS))
+
+
+def _read_standard_input() -> objtable.Table | Exception:
+    try:
+        return objtable.loads(sys.stdin.buffer.read())
+    except (objtable.Error, OSError) as error:
+        return error
+
+
+def _tables(args: argparse.Namespace) -> Iterator[tuple[str, objtable.Table | Exception]]:
+    paths: list[str] = args.files
+    reporter = objtable._Reporter(True if args.progress else None, len(paths))
+    try:
+        for start in range(0, len(paths), _BATCH):
+            batch = paths[start : start + _BATCH]
+            files = [path for path in batch if path != "-"]
+            read = iter(objtable.read_many(files, workers=args.workers))
+            for path in batch:
+                yield path, _read_standard_input() if path == "-" else next(read)
+            if reporter.call is not None:
+                reporter.call(start + len(batch), len(paths))
+    finally:
+        reporter.close()
 
 
 def _fail(path: str, reason: str) -> None:
@@ -120,12 +169,12 @@ def _fail(path: str, reason: str) -> None:
 def _to_stdout(args: argparse.Namespace) -> bool:
     stdout = _text_stream(sys.stdout.buffer)
     with_path = len(args.files) > 1
-    writer = _Writer(stdout, args.json, with_path)
+    writer = _Writer(stdout, args, with_path)
     all_read = True
-    for path, table in _tables(args.files, args.workers):
+    for path, table in _tables(args):
         if isinstance(table, Exception):
             stdout.flush()  # the rows so far before the error line, for a reader of both streams
-            _fail(path, _reason(table))
+            _fail(path, objtable.failure_message(table))
             all_read = False
             continue
         writer.write(table, path if with_path else None)
@@ -135,14 +184,19 @@ def _to_stdout(args: argparse.Namespace) -> bool:
 
 
 def _to_directory(args: argparse.Namespace) -> bool:
-    os.makedirs(args.output_dir, exist_ok=True)
+    try:
+        os.makedirs(args.output_dir, exist_ok=True)
+    except OSError as error:
+        _fail(args.output_dir, f"could not create the output directory: {error.strerror or error}")
+        return False
     suffix = ".jsonl" if args.json else ".csv"
     written: set[str] = set()
     all_read = True
-    for path, table in _tables(args.files, args.workers):
-        name = os.path.basename(os.path.normpath(path)) + suffix
+    for path, table in _tables(args):
+        stem = "stdin" if path == "-" else os.path.splitext(os.path.basename(os.path.normpath(path)))[0]
+        name = stem + suffix
         if isinstance(table, Exception):
-            _fail(path, _reason(table))
+            _fail(path, objtable.failure_message(table))
             all_read = False
         elif name in written:
             _fail(path, f"another input already wrote {name}")
@@ -151,7 +205,7 @@ def _to_directory(args: argparse.Namespace) -> bool:
             target = os.path.join(args.output_dir, name)
             try:
                 with open(target, "wb") as binary, _text_stream(binary) as stream:
-                    _Writer(stream, args.json, False).write(table, None)
+                    _Writer(stream, args, False).write(table, None)
             except OSError as error:
                 _fail(path, f"could not write {target}: {error.strerror}")
                 all_read = False
@@ -162,15 +216,16 @@ def _to_directory(args: argparse.Namespace) -> bool:
 def _to_page(args: argparse.Namespace) -> bool:
     from objtable import report
 
+    entries = list(_tables(args))
     try:
-        entries = report.write(args.html, args.files, workers=args.workers, reason=_reason)
+        report.write(args.html, entries)
     except OSError as error:
         sys.stderr.write(f"objtable: could not write {args.html}: {error.strerror or error}\n")
         return False
     all_read = True
     for path, entry in entries:
         if isinstance(entry, Exception):
-            _fail(path, _reason(entry))
+            _fail(path, objtable.failure_message(entry))
             all_read = False
     return all_read
 
@@ -180,8 +235,8 @@ def main(argv: list[str] | None = None) -> int:
     args = _parser().parse_args(argv)
     if args.workers is not None and args.workers < 1:
         _parser().error("--workers must be at least 1")
-    if args.html is not None and (args.json or args.output_dir):
-        _parser().error("--html writes a page: it takes neither --json nor --output-dir")
+    if args.html is not None and (args.json or args.output_dir or args.numeric or args.unescape):
+        _parser().error("--html writes a page: it takes none of --json, --output-dir, --numeric, --unescape")
     if args.html is not None:
         return 0 if _to_page(args) else 1
     try:

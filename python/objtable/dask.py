@@ -1,16 +1,28 @@
 """Read collections of container files with Dask, on one machine or a cluster.
 
     >>> import objtable.dask
-    >>> frame, failures = objtable.dask.read(paths)
+    >>> frame, failures = objtable.dask.read("/shared/maps/**/*.qzf", numeric=True)
     >>> frame, failures = dask.compute(frame, failures)   # each file read once
 
 The files are grouped into partitions of ``files_per_partition`` paths; each
 partition is one task, read on a worker with objtable.read_many (its
-threads, the GIL released) into a pandas DataFrame. The frame has a
+threads, the GIL released) into one pandas DataFrame. The frame has a
 ``path`` column (the path as given) and the six columns Type, PosX, PosY,
-Orientation, Player and Name, in path order. A file that fails does not fail
-the job: it adds no rows to the frame and one row to the failures frame
-(``path``, ``error``: the exception's class name, ``message``).
+Orientation, Player and Name, in path order, with the dtypes
+Table.to_pandas gives (``numeric``, ``unescape``). A file that fails does
+not fail the job: it adds no rows to the frame and one row to the failures
+frame (``path``, ``error``: the exception's class name, ``message``). Each
+partition's frame and failures start their index at 0, as
+dask.dataframe.read_csv's partitions do.
+
+With ``numeric=True`` the Type column is a category whose categories are
+unknown to Dask until computed (each partition has its own sorted
+categories); computing the whole frame unions them. pandas cannot hash text
+holding lone surrogates (a Type that is not UTF-8, raw=False): computing
+the whole frame then raises UnicodeEncodeError from pandas' union of the
+categories. Read such files with raw=True (bytes categories), or without
+numeric, or compute the partitions separately (frame.to_delayed()): each
+partition's own categories are complete.
 
 The paths must name the same files on every worker (shared storage). For
 files fetched as bytes, call objtable.loads in the task instead.
@@ -26,71 +38,80 @@ from typing import Any, Iterable
 
 import dask.dataframe
 import pandas
+from dask.dataframe.utils import clear_known_categories
 
 import objtable
 
 __all__ = ["read", "read_frame"]
 
 _FRAME_COLUMNS = ["path", *objtable.COLUMNS]
-_FAILURE_COLUMNS = ["path", "error", "message"]
+_FAILURE_COLUMNS = list(objtable.FAILURE_COLUMNS)
 # One partition's rows and failures together, so that both frames come from
 # one read of each file; "error" is missing on rows of a table.
 _PARTITION_COLUMNS = [*_FRAME_COLUMNS, "error", "message"]
 
 
-def _message(error: Exception) -> str:
-    if isinstance(error, OSError) and error.strerror:
-        return f"could not open file: {error.strerror}"
-    return str(error.args[0]) if error.args else str(error)
-
-
-def _read_partition(paths: list[str], raw: bool = False, workers: int | None = None) -> pandas.DataFrame:
-    """Reads one partition's files into its frame of rows and failures."""
-    parts = []
-    for path, entry in zip(paths, objtable.read_many(paths, workers=workers, raw=raw)):
-        if isinstance(entry, Exception):
-            parts.append(pandas.DataFrame({"path": [path], "error": [type(entry).__name__], "message": [_message(entry)]}))
-        elif len(entry):
-            part = entry.to_pandas()
-            part.insert(0, "path", path)
-            parts.append(part)
-    if not parts:
-        return pandas.DataFrame({column: pandas.Series(dtype=object) for column in _PARTITION_COLUMNS})
-    return pandas.concat(parts, ignore_index=True).reindex(columns=_PARTITION_COLUMNS)
+def _read_partition(
+    paths: list[str], raw: bool = False, workers: int | None = None, numeric: bool = False, unescape: bool = False
+) -> pandas.DataFrame:
+    """Reads one partition's files into its frame of rows and failures, each
+    part's index from 0."""
+    entries = objtable.read_many(paths, workers, raw=raw)
+    frame, failures = objtable._frame_and_failures(list(paths), entries, numeric, unescape)
+    # The failures' rows with the frame's dtypes (missing values), so that
+    # joining the two keeps them.
+    missing = {column: pandas.Series([None] * len(failures), dtype=frame[column].dtype) for column in frame.columns}
+    failure_rows = pandas.DataFrame(missing).assign(
+        path=failures["path"], error=failures["error"], message=failures["message"]
+    )
+    rows = frame.assign(error=pandas.Series(None, index=frame.index, dtype=object), message=None)
+    return pandas.concat([rows, failure_rows])[_PARTITION_COLUMNS]
 
 
 def _partitions(paths: list[str], files_per_partition: int | None, npartitions: int | None) -> list[list[str]]:
+    if npartitions is not None and files_per_partition is not None:
+        raise ValueError("give npartitions or files_per_partition, not both")
     if npartitions is not None:
         files_per_partition = max(1, math.ceil(len(paths) / max(npartitions, 1)))
     size = files_per_partition or 16
     return [paths[start : start + size] for start in range(0, len(paths), size)] or [[]]
 
 
+def _meta(raw: bool, numeric: bool, unescape: bool) -> pandas.DataFrame:
+    meta = _read_partition([], raw=raw, numeric=numeric, unescape=unescape)
+    return clear_known_categories(meta) if numeric else meta
+
+
 def read(
-    paths: Iterable[str | os.PathLike[str]],
+    paths: objtable.Path | Iterable[objtable.Path],
     *,
     files_per_partition: int | None = None,
     npartitions: int | None = None,
     raw: bool = False,
+    numeric: bool = False,
+    unescape: bool = False,
     workers: int | None = None,
-) -> tuple[Any, Any]:
+) -> tuple[dask.dataframe.DataFrame, dask.dataframe.DataFrame]:
     """Read every file into a dask.dataframe and a frame of failures.
 
     Returns ``(frame, failures)``, both lazy dask DataFrames over the same
     tasks: compute them together (``dask.compute(frame, failures)``) to read
     each file once. Partitions hold ``files_per_partition`` files (default
-    16), or the paths are split into ``npartitions``. ``workers`` is the
-    number of threads each task reads with (default: the worker's CPUs);
-    ``raw=True`` gives bytes values.
+    16), or the paths are split into ``npartitions`` (not both). ``paths``
+    as objtable.read_many takes them (a glob pattern is expanded here).
+    ``workers`` is the number of threads each task reads with (default: the
+    worker's CPUs); ``raw``, ``numeric`` and ``unescape`` as
+    Table.to_pandas has them.
     """
-    names = [os.fsdecode(path) for path in paths]
-    meta = pandas.DataFrame({column: pandas.Series(dtype=object) for column in _PARTITION_COLUMNS})
+    names = [os.fsdecode(path) for path in objtable.expand_paths(paths)]
     combined = dask.dataframe.from_map(
         _read_partition,
         _partitions(names, files_per_partition, npartitions),
         raw=raw,
         workers=workers,
-        meta=meta,
+        numeric=numeric,
+        unescape=unescape,
+        meta=_meta(raw, numeric, unescape),
         label="objtable-read",
         enforce_metadata=False,
     )
@@ -100,7 +121,7 @@ def read(
     return frame, failures
 
 
-def read_frame(paths: Iterable[str | os.PathLike[str]], **options: Any) -> Any:
+def read_frame(paths: objtable.Path | Iterable[objtable.Path], **options: Any) -> dask.dataframe.DataFrame:
     """The frame of read(paths, **options): the objects of every file that
     was read whole, the failures left out."""
     return read(paths, **options)[0]

@@ -75,9 +75,9 @@ def _label(text: str) -> str:
 
 
 def _columns(data: Any) -> dict[str, Sequence[Any]]:
-    columns = getattr(data, "_columns", None)
-    if callable(columns):  # a Table: its values, no pandas needed
-        return dict(zip(_COLUMNS, columns()))
+    if not hasattr(data, "columns"):  # a Table, or any sequence of rows: no pandas needed
+        columns = list(zip(*data)) or [()] * len(_COLUMNS)
+        return dict(zip(_COLUMNS, columns))
     missing = [name for name in _COLUMNS[:5] if name not in data]
     if missing:
         raise ValueError(f"the frame has no column {', '.join(missing)}")

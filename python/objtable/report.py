@@ -6,7 +6,7 @@ Content-Security-Policy that allows only those inline scripts and styles, by
 their sha256 hashes. It opens from file:// with no network.
 
     >>> import objtable.report
-    >>> objtable.report.write("harbour.html", ["maps/harbour.qzf"])
+    >>> objtable.report.write_files("harbour.html", ["maps/harbour.qzf"])
 """
 
 from __future__ import annotations
@@ -22,7 +22,7 @@ import objtable
 
 TYPE_CHECKING = False
 if TYPE_CHECKING:
-    from typing import Any, Callable, Iterable, Sequence
+    from typing import Any, Iterable, Sequence
 
     Entry = tuple[str, "objtable.Table | Exception"]
 
@@ -30,7 +30,8 @@ _PAGE_DIR = pathlib.Path(__file__).resolve().parent / "page"
 
 # Inside a JSON string these can never close the <script> element or start
 # markup; U+2028 and U+2029 are escaped for readers that take JSON as script.
-_SCRIPT_SAFE = str.maketrans({"<": "\\u003c", ">": "\\u003e", "&": "\\u0026", "\u2028": "\\u2028", "\u2029": "\\u2029"})
+# (One str.replace each: several times faster than str.translate here.)
+_SCRIPT_SAFE = (("<", "\\u003c"), (">", "\\u003e"), ("&", "\\u0026"), ("\u2028", "\\u2028"), ("\u2029", "\\u2029"))
 
 _BOOT = """\
 "use strict";
@@ -44,22 +45,27 @@ _BOOT = """\
 """
 
 
-def _text(value: str | bytes) -> str:
-    """A value as the page shows it: bytes that are not UTF-8 become U+FFFD,
-    as a browser's TextDecoder makes them."""
-    if isinstance(value, bytes):
-        return value.decode("utf-8", "replace")
-    if value.isascii():
-        return value
-    return value.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
-
-
-def _file_entry(path: str, entry: objtable.Table | Exception, reason: Callable[[Exception], str]) -> dict[str, Any]:
-    name = _text(os.fsdecode(path))
+def _file_entry(path: str, entry: objtable.Table | Exception) -> dict[str, Any]:
+    name = os.fsdecode(path)
     if isinstance(entry, Exception):
-        return {"path": name, "error": type(entry).__name__, "message": _text(reason(entry))}
-    columns = [[_text(value) for value in column] for column in entry._columns()]
-    return {"path": name, "rows": [list(row) for row in zip(*columns)]}
+        return {"path": name, "error": type(entry).__name__, "message": objtable.failure_message(entry)}
+    if entry.raw:
+        return {"path": name, "rows": [[value.decode("utf-8", "surrogateescape") for value in row] for row in entry]}
+    return {"path": name, "rows": [list(row) for row in entry]}
+
+
+def _json_text(files: list[dict[str, Any]]) -> str:
+    """The files as JSON that can stand inside a <script> element. Bytes that
+    are not UTF-8 (lone surrogates from surrogateescape, in values and paths)
+    become U+FFFD, as a browser's TextDecoder makes them: decoding the whole
+    text at once gives what decoding each value would, since every JSON
+    delimiter is ASCII and ends any broken sequence."""
+    text = json.dumps(files, ensure_ascii=False, separators=(",", ":"))
+    if not text.isascii():
+        text = _shown(text)
+    for character, escape in _SCRIPT_SAFE:
+        text = text.replace(character, escape)
+    return text
 
 
 def _hash(source: str) -> str:
@@ -71,11 +77,14 @@ def _view_source(name: str) -> str:
     return (_PAGE_DIR / name).read_text(encoding="utf-8")
 
 
-def page(entries: Iterable[Entry], title: str = "objtable", reason: Callable[[Exception], str] = str) -> str:
+def page(entries: Iterable[Entry], title: str | None = None) -> str:
     """The page's HTML for (path, Table or the exception reading it) pairs;
-    ``reason`` gives a failure's message."""
-    files = [_file_entry(path, entry, reason) for path, entry in entries]
-    data = json.dumps(files, ensure_ascii=False, separators=(",", ":")).translate(_SCRIPT_SAFE)
+    a failure is shown with objtable.failure_message's reason."""
+    entries = list(entries)
+    if title is None:
+        title = _title([path for path, _ in entries])
+    files = [_file_entry(path, entry) for path, entry in entries]
+    data = _json_text(files)
     script = _view_source("view.js")
     style = _view_source("view.css")
     # The view's own code must not end its element early either.
@@ -91,7 +100,7 @@ def page(entries: Iterable[Entry], title: str = "objtable", reason: Callable[[Ex
         '<html lang="en">\n<head>\n<meta charset="utf-8">\n'
         f'<meta http-equiv="Content-Security-Policy" content="{html.escape(policy, quote=False)}">\n'
         '<meta name="viewport" content="width=device-width, initial-scale=1">\n'
-        f"<title>{html.escape(title)}</title>\n"
+        f"<title>{html.escape(_shown(title))}</title>\n"
         f"<style>{style}</style>\n"
         "</head>\n<body>\n"
         '<main id="objtable"></main>\n'
@@ -102,22 +111,28 @@ def page(entries: Iterable[Entry], title: str = "objtable", reason: Callable[[Ex
     )
 
 
-def write(
-    target: str | os.PathLike[str],
-    paths: Sequence[str],
-    workers: int | None = None,
-    reason: Callable[[Exception], str] = str,
-) -> list[Entry]:
-    """Read ``paths`` and write their page to ``target``; returns each path
-    with its Table or the exception reading it raised."""
-    entries = list(zip(paths, objtable.read_many(paths, workers=workers)))
-    text = page(entries, title=_title(paths), reason=reason)
+def write(target: str | os.PathLike[str], entries: Iterable[Entry]) -> None:
+    """Write the page of (path, Table or exception) pairs to ``target``."""
+    text = page(entries)
     with open(target, "w", encoding="utf-8", newline="\n") as stream:
         stream.write(text)
+
+
+def write_files(target: str | os.PathLike[str], paths: Sequence[str], workers: int | None = None) -> list[Entry]:
+    """Read ``paths`` (as objtable.read_many does) and write their page to
+    ``target``; returns each path with its Table or the exception raised."""
+    entries = list(zip(paths, objtable.read_many(paths, workers=workers)))
+    write(target, entries)
     return entries
+
+
+def _shown(text: str) -> str:
+    """Text as the page shows it: lone surrogates from surrogateescape (bytes
+    that are not UTF-8) become U+FFFD."""
+    return text.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
 
 
 def _title(paths: Sequence[str]) -> str:
     if len(paths) == 1:
-        return f"objtable: {_text(os.fsdecode(paths[0]))}"
+        return f"objtable: {os.fsdecode(paths[0])}"
     return f"objtable: {len(paths)} files"

@@ -2,7 +2,8 @@
 // containers through the library with the GIL released, and gives the
 // library's table to Python as a lazy sequence: an Object named tuple is
 // made only when a row is looked at, so a million-object table costs the
-// library's arena and nothing per row.
+// library's arena and nothing per row. Frames are built from the arena
+// directly (columns.h).
 //
 // Failures come back as a Failure record rather than an exception: the
 // exception classes live in the Python half, which turns a Failure into the
@@ -10,20 +11,32 @@
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "columns.h"
 #include "objtable/objtable.h"
+#include "table_view.h"
+#include "value_cursor.h"
 
 namespace py = pybind11;
+using objtable::python::ColumnOptions;
+using objtable::python::TableView;
+using objtable::python::valueOf;
+using objtable::python::valuesOf;
 
 namespace {
 
@@ -34,23 +47,13 @@ py::object& objectType() {
   return *type;
 }
 
-py::object valueOf(std::string_view value, bool raw) {
-  PyObject* made = raw ? PyBytes_FromStringAndSize(value.data(), static_cast<Py_ssize_t>(value.size()))
-                       : PyUnicode_DecodeUTF8(value.data(), static_cast<Py_ssize_t>(value.size()), "surrogateescape");
-  if (made == nullptr) throw py::error_already_set();
-  return py::reinterpret_steal<py::object>(made);
-}
-
 // One row as an Object: the six values, then tuple.__new__(Object, values),
 // which is what the named tuple's own constructor does, without the Python
 // frame.
 py::object rowOf(const objtable::Object& object, bool raw) {
   py::tuple values(6);
   std::size_t i = 0;
-  for (std::string_view value :
-       {object.type, object.posX, object.posY, object.orientation, object.player, object.name}) {
-    values[i++] = valueOf(value, raw);
-  }
+  for (std::string_view value : valuesOf(object)) values[i++] = valueOf(value, raw);
   py::tuple args(1);
   args[0] = std::move(values);
   PyObject* row = PyTuple_Type.tp_new(reinterpret_cast<PyTypeObject*>(objectType().ptr()), args.ptr(), nullptr);
@@ -58,89 +61,54 @@ py::object rowOf(const objtable::Object& object, bool raw) {
   return py::reinterpret_steal<py::object>(row);
 }
 
-// A view of a library table: rows start, start + step, ... (count of them).
-// Slices share the table, so slicing copies nothing.
-class TableView {
- public:
-  TableView(std::shared_ptr<const objtable::Table> table, bool raw)
-      : table_(std::move(table)), raw_(raw), count_(static_cast<Py_ssize_t>(table_->size())) {}
-  TableView(const TableView& base, Py_ssize_t start, Py_ssize_t step, Py_ssize_t count)
-      : table_(base.table_), raw_(base.raw_), start_(start), step_(step), count_(count) {}
+py::object rowAt(const TableView& view, Py_ssize_t i) { return rowOf(view.at(i), view.raw()); }
 
-  Py_ssize_t size() const noexcept { return count_; }
-  bool raw() const noexcept { return raw_; }
-  objtable::Object at(Py_ssize_t i) const noexcept { return (*table_)[static_cast<std::size_t>(start_ + i * step_)]; }
-  py::object row(Py_ssize_t i) const { return rowOf(at(i), raw_); }
+py::object item(const TableView& view, Py_ssize_t index) {
+  if (index < 0) index += view.size();
+  if (index < 0 || index >= view.size()) throw py::index_error("Table index out of range");
+  return rowAt(view, index);
+}
 
-  py::object item(Py_ssize_t index) const {
-    if (index < 0) index += count_;
-    if (index < 0 || index >= count_) throw py::index_error("Table index out of range");
-    return row(index);
+TableView slice(const TableView& view, const py::slice& slice) {
+  Py_ssize_t start = 0, stop = 0, step = 0;
+  if (PySlice_Unpack(slice.ptr(), &start, &stop, &step) < 0) throw py::error_already_set();
+  const Py_ssize_t count = PySlice_AdjustIndices(view.size(), &start, &stop, step);
+  return view.sliced(start, step, count);
+}
+
+bool equal(const TableView& a, const TableView& b) noexcept {
+  if (a.raw() != b.raw() || a.size() != b.size()) return false;
+  for (Py_ssize_t i = 0; i < a.size(); ++i) {
+    if (!(a.at(i) == b.at(i))) return false;
   }
-  TableView slice(const py::slice& slice) const {
-    Py_ssize_t start = 0, stop = 0, step = 0;
-    if (PySlice_Unpack(slice.ptr(), &start, &stop, &step) < 0) throw py::error_already_set();
-    const Py_ssize_t count = PySlice_AdjustIndices(count_, &start, &stop, step);
-    return TableView(*this, start_ + start * step_, step_ * step, count);
-  }
+  return true;
+}
 
-  bool equals(const TableView& other) const noexcept {
-    if (raw_ != other.raw_ || count_ != other.count_) return false;
-    for (Py_ssize_t i = 0; i < count_; ++i) {
-      if (!(at(i) == other.at(i))) return false;
-    }
-    return true;
+// The first row in [start, stop) equal to `value`, or -1.
+Py_ssize_t find(const TableView& view, const py::handle& value, Py_ssize_t start, Py_ssize_t stop) {
+  for (Py_ssize_t i = start; i < stop; ++i) {
+    const int same = PyObject_RichCompareBool(rowAt(view, i).ptr(), value.ptr(), Py_EQ);
+    if (same < 0) throw py::error_already_set();
+    if (same == 1) return i;
   }
+  return -1;
+}
 
-  // The six columns as lists, without a tuple per row in between: what a
-  // DataFrame is built from. Values repeat a great deal down some columns (a
-  // few types, players, orientations), so such a column hands out one
-  // object per distinct value: a million rows then hold far fewer than six
-  // million strings. A column whose first values hardly repeat (positions,
-  // names) stops looking, as the lookups would cost more than they save.
-  // The views are into the table, which outlives this call.
-  py::tuple columns() const {
-    constexpr Py_ssize_t Trial = 4096;               // values looked at before deciding
-    constexpr std::size_t MostRemembered = 1 << 12;  // distinct values kept per column
-    py::tuple result(6);
-    for (int c = 0; c < 6; ++c) {
-      py::list list(count_);
-      std::unordered_map<std::string_view, py::object> seen;
-      bool remembering = true;
-      Py_ssize_t hits = 0;
-      for (Py_ssize_t i = 0; i < count_; ++i) {
-        const objtable::Object object = at(i);
-        const std::string_view values[] = {object.type,        object.posX,   object.posY,
-                                           object.orientation, object.player, object.name};
-        const std::string_view value = values[c];
-        py::object made;
-        if (!remembering) {
-          made = valueOf(value, raw_);
-        } else if (const auto found = seen.find(value); found != seen.end()) {
-          made = found->second;
-          ++hits;
-        } else {
-          made = valueOf(value, raw_);
-          if (seen.size() < MostRemembered) seen.emplace(value, made);
-        }
-        if (i == Trial && hits < Trial / 2) {
-          remembering = false;
-          seen.clear();
-        }
-        PyList_SET_ITEM(list.ptr(), i, made.release().ptr());
-      }
-      result[c] = std::move(list);
-    }
-    return result;
-  }
+// list.index's bounds: negative ones count from the end.
+Py_ssize_t indexOf(const TableView& view, const py::object& value, Py_ssize_t start, Py_ssize_t stop) {
+  const Py_ssize_t size = view.size();
+  if (start < 0) start = std::max<Py_ssize_t>(start + size, 0);
+  if (stop < 0) stop = std::max<Py_ssize_t>(stop + size, 0);
+  const Py_ssize_t found = find(view, value, start, std::min(stop, size));
+  if (found < 0) throw py::value_error("value is not in the table");
+  return found;
+}
 
- private:
-  std::shared_ptr<const objtable::Table> table_;
-  bool raw_;
-  Py_ssize_t start_ = 0;
-  Py_ssize_t step_ = 1;
-  Py_ssize_t count_;
-};
+Py_ssize_t countOf(const TableView& view, const py::object& value) {
+  Py_ssize_t count = 0;
+  for (Py_ssize_t at = 0; (at = find(view, value, at, view.size())) >= 0; ++at) ++count;
+  return count;
+}
 
 class TableIterator {
  public:
@@ -148,7 +116,7 @@ class TableIterator {
   py::object next() {
     if (next_ >= view_.size()) throw py::stop_iteration();
     const Py_ssize_t i = next_++;
-    return view_.row(reversed_ ? view_.size() - 1 - i : i);
+    return rowAt(view_, reversed_ ? view_.size() - 1 - i : i);
   }
 
  private:
@@ -156,6 +124,42 @@ class TableIterator {
   bool reversed_;
   Py_ssize_t next_ = 0;
 };
+
+// A pickled table: raw, then each value as its length (4 bytes, little
+// endian) and its bytes, row after row.
+py::tuple stateOf(const TableView& view) {
+  std::string bytes;
+  for (Py_ssize_t i = 0; i < view.size(); ++i) {
+    for (const std::string_view value : valuesOf(view.at(i))) {
+      const auto length = static_cast<std::uint32_t>(value.size());
+      for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((length >> shift) & 0xFF);
+      bytes.append(value);
+    }
+  }
+  return py::make_tuple(view.raw(), py::bytes(bytes));
+}
+
+TableView tableOfState(const py::tuple& state) {
+  if (state.size() != 2) throw py::value_error("not a pickled objtable.Table");
+  const bool raw = state[0].cast<bool>();
+  const std::string bytes = state[1].cast<std::string>();
+  objtable::python::ValueCursor cursor(bytes);
+  std::vector<objtable::Object> objects;
+  while (!cursor.atEnd()) {
+    std::array<std::string_view, 6> values;
+    for (std::string_view& value : values) {
+      const std::string_view lengthBytes = cursor.takeBytes(4);
+      if (lengthBytes.size() != 4) throw py::value_error("a pickled objtable.Table cut short");
+      std::uint32_t length = 0;
+      for (int b = 3; b >= 0; --b) length = (length << 8) | static_cast<unsigned char>(lengthBytes[b]);
+      value = cursor.takeBytes(length);
+      if (value.size() != length) throw py::value_error("a pickled objtable.Table cut short");
+    }
+    objects.push_back({values[0], values[1], values[2], values[3], values[4], values[5]});
+  }
+  auto table = std::make_shared<const objtable::Table>(objtable::Table::fromObjects(objects));
+  return TableView(std::move(table), raw);
+}
 
 // How a read failed, for the Python half to raise as the right exception.
 struct Failure {
@@ -227,33 +231,112 @@ py::object readBytes(const py::object& data, bool raw) {
   return converted(std::move(result), raw);
 }
 
-// Reads every path on `workers` threads, each taking the next path in turn,
-// with the GIL released for the whole run; the results come back in the
-// paths' order.
-py::list readMany(const py::list& paths, std::size_t workers, bool raw) {
+// Reads files on threads, each taking the next path in turn, and counts
+// those finished for a caller that reports progress.
+class ManyReader {
+ public:
+  explicit ManyReader(std::vector<std::filesystem::path> names) : names_(std::move(names)), results_(names_.size()) {}
+
+  void work() {
+    for (std::size_t i; !stopped_ && (i = next_.fetch_add(1, std::memory_order_relaxed)) < names_.size();) {
+      results_[i] = objtable::readFile(names_[i]);
+      {
+        const std::lock_guard lock(mutex_);
+        ++done_;
+      }
+      finished_.notify_one();
+    }
+  }
+  // Waits (without the GIL) until more files are done than `reported`, or
+  // `longest` has passed; how many are done.
+  std::size_t waitPast(std::size_t reported, std::chrono::milliseconds longest) {
+    py::gil_scoped_release unlocked;
+    std::unique_lock lock(mutex_);
+    finished_.wait_for(lock, longest, [&] { return done_ > reported; });
+    return done_;
+  }
+  std::size_t total() const noexcept { return names_.size(); }
+  void stop() noexcept { stopped_ = true; }
+  std::vector<objtable::Result>& results() noexcept { return results_; }
+
+ private:
+  std::vector<std::filesystem::path> names_;
+  std::vector<objtable::Result> results_;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<bool> stopped_{false};
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  std::size_t done_ = 0;
+};
+
+// Calls progress(done, total) in this thread while the others read: when
+// files finish, at most every 50 ms, and once at the end.
+void reportWhileReading(ManyReader& reader, const py::object& progress) {
+  constexpr auto Interval = std::chrono::milliseconds(50);
+  const std::size_t total = reader.total();
+  std::size_t reported = 0;
+  auto last = std::chrono::steady_clock::now();
+  for (;;) {
+    const std::size_t done = reader.waitPast(reported, Interval);
+    if (done == total) break;
+    const auto now = std::chrono::steady_clock::now();
+    if (done != reported && now - last >= Interval) {
+      progress(done, total);
+      reported = done;
+      last = now;
+    }
+  }
+  progress(total, total);
+}
+
+// Reads every path on `workers` threads with the GIL released; the results
+// come back in the paths' order. With a `progress` callable, this thread
+// reports while the workers read.
+py::list readMany(const py::list& paths, std::size_t workers, bool raw, const py::object& progress) {
   std::vector<std::filesystem::path> names;
   names.reserve(paths.size());
   for (const py::handle path : paths) names.push_back(pathOf(path.cast<py::bytes>()));
-  std::vector<objtable::Result> results(names.size());
-  {
+  ManyReader reader(std::move(names));
+  const std::size_t count = std::min(std::max<std::size_t>(workers, 1), std::max<std::size_t>(reader.total(), 1));
+  std::vector<std::jthread> threads;
+  const auto join = [&threads] {
     py::gil_scoped_release unlocked;
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-      for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < names.size();) {
-        results[i] = objtable::readFile(names[i]);
-      }
-    };
-    std::vector<std::jthread> threads;
-    const std::size_t count = std::min(std::max<std::size_t>(workers, 1), std::max<std::size_t>(names.size(), 1));
-    for (std::size_t t = 1; t < count; ++t) threads.emplace_back(work);
-    work();  // this thread is one of the workers
+    threads.clear();
+  };
+  if (progress.is_none()) {
+    py::gil_scoped_release unlocked;
+    for (std::size_t t = 1; t < count; ++t) threads.emplace_back([&reader] { reader.work(); });
+    reader.work();  // this thread is one of the workers
+    threads.clear();
+  } else {
+    {
+      py::gil_scoped_release unlocked;
+      for (std::size_t t = 0; t < count; ++t) threads.emplace_back([&reader] { reader.work(); });
+    }
+    try {
+      reportWhileReading(reader, progress);
+    } catch (...) {
+      reader.stop();
+      join();
+      throw;
+    }
+    join();
   }
-  py::list converted_results(names.size());
-  for (std::size_t i = 0; i < results.size(); ++i) {
-    converted_results[i] = converted(std::move(results[i]), raw);
+  py::list converted_results(reader.total());
+  for (std::size_t i = 0; i < reader.total(); ++i) {
+    converted_results[i] = converted(std::move(reader.results()[i]), raw);
   }
   return converted_results;
 }
+
+py::dict frameColumnsOf(const py::list& tables, const py::object& paths, bool numeric, bool unescape) {
+  std::vector<const TableView*> views;
+  views.reserve(tables.size());
+  for (const py::handle table : tables) views.push_back(&table.cast<const TableView&>());
+  return objtable::python::frameColumns(views, paths, ColumnOptions{numeric, unescape});
+}
+
+py::object frameOf(const py::dict& columns) { return py::module_::import("objtable._frame").attr("frame_of")(columns); }
 
 }  // namespace
 
@@ -265,25 +348,58 @@ PYBIND11_MODULE(_objtable, module) {
       "_set_object_type", [](py::object type) { objectType() = std::move(type); },
       "Sets the named tuple type rows are made as.");
 
-  py::class_<TableView>(module, "Table", R"doc(The objects of one document, in document order.
+  py::class_<TableView> table(module, "Table", R"doc(The objects of one document, in document order.
 
 A sequence: len(table), table[i] (negative too), table[i:j:k] (another Table
-sharing the same storage), iteration and reversed(). Each element is an
-objtable.Object made when it is looked at; the table itself holds only the
-values' bytes, as the C++ library stores them.)doc")
-      .def("__len__", &TableView::size)
-      .def("__getitem__", &TableView::item, py::arg("index"))
-      .def("__getitem__", &TableView::slice, py::arg("index"))
+sharing the same storage), iteration, reversed(), `in`, index() and count().
+Each element is an objtable.Object made when it is looked at; the table
+itself holds only the values' bytes, as the C++ library stores them. A
+Table pickles (its rows and raw), so it crosses processes.)doc");
+  table.def("__len__", &TableView::size)
+      .def("__getitem__", &item, py::arg("index"))
+      .def("__getitem__", &slice, py::arg("index"))
       .def("__iter__", [](const TableView& view) { return TableIterator(view, false); })
       .def("__reversed__", [](const TableView& view) { return TableIterator(view, true); })
+      .def("__contains__",
+           [](const TableView& view, const py::object& value) { return find(view, value, 0, view.size()) >= 0; })
+      .def("index", &indexOf, py::arg("value"), py::arg("start") = 0,
+           py::arg("stop") = std::numeric_limits<Py_ssize_t>::max(),
+           "The index of the first row equal to value in [start, stop); ValueError if none.")
+      .def("count", &countOf, py::arg("value"), "How many rows equal value.")
       .def("__eq__",
            [](const TableView& self, const py::object& other) -> py::object {
              if (!py::isinstance<TableView>(other)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
-             return py::bool_(self.equals(other.cast<const TableView&>()));
+             return py::bool_(equal(self, other.cast<const TableView&>()));
+           })
+      .def("__repr__",
+           [](const TableView& view) {
+             return "<objtable.Table of " + std::to_string(view.size()) + " objects (" +
+                    (view.raw() ? "bytes" : "str") + ")>";
            })
       .def_property_readonly("raw", &TableView::raw, "True when the values are bytes, False when str.")
-      .def("_columns", &TableView::columns, "The six columns as lists of values.")
+      .def(
+          "to_pandas",
+          [](const TableView& self, bool numeric, bool unescape) {
+            return frameOf(objtable::python::frameColumns({&self}, py::none(), ColumnOptions{numeric, unescape}));
+          },
+          py::kw_only(), py::arg("numeric") = false, py::arg("unescape") = false,
+          R"doc(The table as a pandas DataFrame: Type, PosX, PosY, Orientation, Player, Name.
+
+Every value a string as written (bytes with raw=True). numeric=True: PosX,
+PosY and Orientation float64 (NaN where not a number), Player Int64 (<NA>
+where not an integer), Type a category with sorted categories. unescape=True
+decodes the entity and character references in every value first. Imports
+pandas.)doc")
+      .def(
+          "plot",
+          [](const py::object& self, const py::kwargs& options) {
+            return py::module_::import("objtable.plotting").attr("plot")(self, **options);
+          },
+          "Plots the objects (objtable.plotting.plot); imports matplotlib.")
+      .def(py::pickle(&stateOf, &tableOfState))
       .attr("__hash__") = py::none();
+  table.attr("__module__") = "objtable";
+  py::module_::import("collections.abc").attr("Sequence").attr("register")(table);
 
   py::class_<TableIterator>(module, "_TableIterator")
       .def("__iter__", [](py::object self) { return self; })
@@ -301,5 +417,9 @@ values' bytes, as the C++ library stores them.)doc")
   module.def("read_bytes", &readBytes, py::arg("data"), py::arg("raw"),
              "Reads a container held in a bytes-like object; a Table or a _Failure.");
   module.def("read_many", &readMany, py::arg("paths"), py::arg("workers"), py::arg("raw"),
-             "Reads every path (bytes) on a pool of threads; a list of Tables and _Failures.");
+             py::arg("progress") = py::none(),
+             "Reads every path (bytes) on a pool of threads; a list of Tables and _Failures. "
+             "progress(done, total) is called in this thread while they read, and once at the end.");
+  module.def("frame_columns", &frameColumnsOf, py::arg("tables"), py::arg("paths"), py::arg("numeric"),
+             py::arg("unescape"), "The columns of one frame of every table's rows (see columns.h).");
 }

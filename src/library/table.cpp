@@ -69,6 +69,14 @@ Table::Table(Table&&) noexcept = default;
 Table& Table::operator=(Table&&) noexcept = default;
 Table::~Table() = default;
 
+Table Table::fromObjects(std::span<const Object> objects) {
+  auto storage = std::make_unique<Storage>();
+  for (const Object& object : objects) {
+    storage->addRow({object.type, object.posX, object.posY, object.orientation, object.player, object.name});
+  }
+  return Table(std::move(storage));
+}
+
 std::size_t Table::size() const noexcept { return storage_ ? storage_->size() : 0; }
 
 Object Table::operator[](std::size_t index) const noexcept { return storage_->row(index); }

@@ -317,6 +317,32 @@ TEST(Library, TableAccess) {
   EXPECT_EQ(empty.begin(), empty.end());
 }
 
+// Copies, not views: the new table outlives the objects it was made from,
+// and keeps their order, empty values and embedded bytes alike.
+TEST(Library, TableFromObjects) {
+  Table copy;
+  {
+    const std::string longName(300, 'n');
+    const std::vector<Object> objects = {{"Tower", "1.5", "-2", "90", "1", longName},
+                                         {"", "", "", "", "", ""},
+                                         {"W\xff"
+                                          "all",
+                                          "0", "0", "0", "2", "Fish &amp; Salt"}};
+    copy = Table::fromObjects(objects);
+    ASSERT_EQ(copy.size(), objects.size());
+    EXPECT_TRUE(std::ranges::equal(copy, objects));
+    EXPECT_NE(copy[0].name.data(), longName.data());
+  }
+  EXPECT_EQ(copy[0].name, std::string(300, 'n'));
+  EXPECT_EQ(copy[2].type,
+            "W\xff"
+            "all");
+  EXPECT_TRUE(Table::fromObjects({}).empty());
+  const std::string tooLong(0x4000, 'x');
+  const Object overLong{"Tower", "0", "0", "0", "1", tooLong};
+  EXPECT_THROW((void)Table::fromObjects(std::span(&overLong, 1)), std::length_error);
+}
+
 TEST(Library, Version) {
   EXPECT_EQ(std::string(version()), std::to_string(OBJTABLE_VERSION_MAJOR) + "." +
                                         std::to_string(OBJTABLE_VERSION_MINOR) + "." +

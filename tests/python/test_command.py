@@ -116,12 +116,12 @@ def test_output_dir(folder):
     assert stdout == b"" and status == 1
     assert stderr == (
         b"objtable: rejected.qzf: container rejected: header check failed: third block version\n"
-        b"objtable: sub/plain.qzf: another input already wrote plain.qzf.csv\n"
+        b"objtable: sub/plain.qzf: another input already wrote plain.csv\n"
     )
-    assert sorted(os.listdir("out")) == ["awkward.qzf.csv", "plain.qzf.csv"]
-    assert (folder / "out" / "plain.qzf.csv").read_bytes() == HEAD + b"Lighthouse,1,2,0,0,Old Beacon\r\n"
+    assert sorted(os.listdir("out")) == ["awkward.csv", "plain.csv"]
+    assert (folder / "out" / "plain.csv").read_bytes() == HEAD + b"Lighthouse,1,2,0,0,Old Beacon\r\n"
     assert run("--json", "--output-dir", "out", "plain.qzf") == (b"", b"", 0)
-    assert (folder / "out" / "plain.qzf.jsonl").read_bytes().startswith(b'{"Type": "Lighthouse"')
+    assert (folder / "out" / "plain.jsonl").read_bytes().startswith(b'{"Type": "Lighthouse"')
 
 
 def test_a_reader_that_goes_away(folder):
@@ -131,3 +131,73 @@ def test_a_reader_that_goes_away(folder):
     process.stdout.close()
     _, stderr = process.communicate(timeout=60)
     assert process.returncode == 1 and b"Traceback" not in stderr
+
+
+NUMBERS = [(b"Tower", b"96", b"-0", b"1e999", b"+7", b"a &amp; b"), (b"W&#xe9;", b"x", b".5", b"1e-400", b"1.5", b"&#65;")]
+
+
+@pytest.fixture
+def numbers(folder):
+    (folder / "numbers.qzf").write_bytes(container_of(NUMBERS))
+    return folder
+
+
+NUMERIC_CASES = [
+    (["--numeric", "numbers.qzf"], HEAD + b"Tower,96.0,-0.0,inf,7,a &amp; b\r\nW&#xe9;,,0.5,0.0,,&#65;\r\n"),
+    (["--unescape", "numbers.qzf"], HEAD + b"Tower,96,-0,1e999,+7,a & b\r\nW\xc3\xa9,x,.5,1e-400,1.5,A\r\n"),
+    (
+        ["--numeric", "--unescape", "--json", "numbers.qzf"],
+        b'{"Type": "Tower", "PosX": 96.0, "PosY": -0.0, "Orientation": null, "Player": 7, "Name": "a & b"}\n'
+        b'{"Type": "W\xc3\xa9", "PosX": null, "PosY": 0.5, "Orientation": 0.0, "Player": null, "Name": "A"}\n',
+    ),
+    (
+        ["--numeric", "numbers.qzf", "plain.qzf"],
+        b"Path," + HEAD + b"numbers.qzf,Tower,96.0,-0.0,inf,7,a &amp; b\r\nnumbers.qzf,W&#xe9;,,0.5,0.0,,&#65;\r\n"
+        b"plain.qzf,Lighthouse,1.0,2.0,0.0,0,Old Beacon\r\n",
+    ),
+]
+
+
+@pytest.mark.parametrize("args, stdout", NUMERIC_CASES, ids=[" ".join(case[0]) for case in NUMERIC_CASES])
+def test_numeric_and_unescape(numbers, args, stdout):
+    assert run(*args) == (stdout, b"", 0)
+
+
+def test_numbers_in_csv_read_back_as_floats(numbers):
+    stdout, _, _ = run("--numeric", "numbers.qzf")
+    rows = list(csv.reader(io.StringIO(stdout.decode(), newline="")))[1:]
+    assert [float(row[1] or "nan") for row in rows][0] == 96.0 and rows[1][1] == ""
+
+
+def run_with_input(data: bytes, *args: str) -> tuple[bytes, bytes, int]:
+    done = subprocess.run([sys.executable, "-m", "objtable", *args], input=data, capture_output=True, timeout=60, env=ENV)
+    return done.stdout, done.stderr, done.returncode
+
+
+def test_dash_reads_standard_input(folder):
+    plain = (folder / "plain.qzf").read_bytes()
+    assert run_with_input(plain, "-") == (HEAD + b"Lighthouse,1,2,0,0,Old Beacon\r\n", b"", 0)
+    assert run_with_input(plain, "-", "plain.qzf") == (
+        b"Path," + HEAD + b"-,Lighthouse,1,2,0,0,Old Beacon\r\nplain.qzf,Lighthouse,1,2,0,0,Old Beacon\r\n", b"", 0)
+    assert run_with_input(b"not a container", "-") == (
+        HEAD, b"objtable: -: container rejected: header check failed: first block magic\n", 1)
+    assert run_with_input(plain, "--output-dir", "out", "-") == (b"", b"", 0)
+    assert (folder / "out" / "stdin.csv").read_bytes() == HEAD + b"Lighthouse,1,2,0,0,Old Beacon\r\n"
+
+
+def test_output_dir_names_and_failures(folder):
+    (folder / "harbour.map.qzf").write_bytes((folder / "plain.qzf").read_bytes())
+    assert run("--output-dir", "out", "harbour.map.qzf") == (b"", b"", 0)
+    assert os.listdir("out") == ["harbour.map.csv"]
+    (folder / "file").write_bytes(b"")
+    assert run("--output-dir", "file/out", "plain.qzf") == (
+        b"", b"objtable: file/out: could not create the output directory: Not a directory\n", 1)
+    (folder / "out" / "plain.csv").mkdir()
+    stdout, stderr, status = run("--output-dir", "out", "plain.qzf")
+    assert (stdout, status) == (b"", 1) and stderr.startswith(b"objtable: plain.qzf: could not write out/plain.csv")
+
+
+def test_progress_bar(folder):
+    stdout, stderr, status = run("--progress", "plain.qzf", "plain.qzf", "missing.qzf")
+    assert status == 1 and stdout.count(b"Lighthouse") == 2
+    assert b"3/3" in stderr and b"objtable: missing.qzf: could not open file" in stderr

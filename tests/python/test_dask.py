@@ -41,8 +41,7 @@ def expected(paths) -> tuple[pandas.DataFrame, pandas.DataFrame]:
     rows, failures = [], []
     for path, entry in zip(paths, objtable.read_many(paths)):
         if isinstance(entry, Exception):
-            reason = f"could not open file: {entry.strerror}" if isinstance(entry, OSError) else entry.args[0]
-            failures.append([path, type(entry).__name__, reason])
+            failures.append([path, type(entry).__name__, objtable.failure_message(entry)])
         else:
             rows.extend([path, *row] for row in entry)
     assert {error for _, error, _ in failures} == {"ContainerError", "DocumentError", "FileNotFoundError"}
@@ -105,3 +104,26 @@ def test_a_killed_worker_does_not_change_the_result(client, paths, expected):
     while victim in client.run(os.getpid).values() and time.monotonic() < deadline:
         time.sleep(0.1)
     assert victim not in client.run(os.getpid).values()  # the worker really went
+
+
+def test_numeric_dtypes_and_indexes_per_partition(client, paths, expected):
+    frame, failures = objtable.dask.read(paths[:200], files_per_partition=30, numeric=True, unescape=True)
+    assert frame._meta["Type"].dtype == "category" and frame._meta["Player"].dtype == pandas.Int64Dtype()
+    assert frame._meta["PosX"].dtype == "float64" and frame._meta["Name"].dtype == object
+    parts = client.gather(client.compute(frame.to_delayed() + failures.to_delayed()))
+    frames, failure_parts = parts[: frame.npartitions], parts[frame.npartitions :]
+    for part in frames + failure_parts:
+        assert part.index.tolist() == list(range(len(part)))  # each from 0, as read_csv's partitions
+    for part in frames:
+        assert list(part.dtypes.map(str)) == ["object", "category", "float64", "float64", "float64", "Int64", "object"]
+        assert list(part["Type"].cat.categories) == sorted(set(part["Type"].astype(object)))
+    local, local_failures = objtable.read_frame(paths[:200], numeric=True, unescape=True, errors="return")
+    whole = pandas.concat([part.astype({"Type": object}) for part in frames], ignore_index=True)
+    pandas.testing.assert_frame_equal(whole, local.astype({"Type": object}))
+    pandas.testing.assert_frame_equal(_flat(pandas.concat(failure_parts)), local_failures)
+
+
+def test_partitions_one_way_only(paths):
+    with pytest.raises(ValueError, match="not both"):
+        objtable.dask.read(paths, npartitions=2, files_per_partition=3)
+    assert objtable.dask.read_frame(paths[0]).npartitions == 1

@@ -250,4 +250,5 @@ def test_errors_survive_pickling(tmp_path):
     rejected, malformed = (pickle.loads(pickle.dumps(error)) for error in errors)
     assert type(rejected) is objtable.ContainerError and rejected.args == errors[0].args
     assert type(malformed) is objtable.DocumentError and str(malformed) == str(errors[1])
-    assert malformed.objects == list(errors[1].objects) and malformed.offset == errors[1].offset
+    assert isinstance(malformed.objects, objtable.Table) and len(malformed.objects) > 0
+    assert malformed.objects == errors[1].objects and malformed.offset == errors[1].offset

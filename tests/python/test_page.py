@@ -6,6 +6,7 @@ to be markup, and that the page logs no error and makes no request."""
 from __future__ import annotations
 
 import json
+import math
 import os
 import pathlib
 import subprocess
@@ -268,3 +269,54 @@ def test_rows_a_page_at_a_time(page):
     assert node.find_element(By.CSS_SELECTOR, ".rows-status").text == "Rows 1,001–1,001 of 1,001"
     node.find_element(By.CSS_SELECTOR, ".pager .previous").click()
     assert len(shown_rows(node)) == 1000
+
+
+DECODED = [
+    ("Fish &amp; Salt", "Fish & Salt"),
+    ("&lt;&gt;&quot;&apos;", "<>\"'"),
+    ("&amp;lt;", "&lt;"),  # one pass: what a reference gives is not read again
+    ("&#65;&#x42;&#x1F41F;", "AB\U0001f41f"),
+    ("&#0;|&#xD800;|&#x110000;|&#1114112;", "&#0;|&#xD800;|&#x110000;|&#1114112;"),  # not characters: as written
+    ("&#X41;|&#x;|&#;|&amp|&AMP;|&nbsp;|&", "&#X41;|&#x;|&#;|&amp|&AMP;|&nbsp;|&"),
+    ("&#1114111;", "\U0010ffff"),
+]
+
+
+def test_the_view_decodes_the_five_names_and_character_references(page):
+    texts = page.execute_script("return arguments[0].map(ObjtableView.decode)", [text for text, _ in DECODED])
+    assert texts == [shown for _, shown in DECODED]
+
+
+# The sample's objects: (row, its player's colour, orientation in degrees).
+SAMPLE_ARROWS = [(0, (0x1F, 0x77, 0xB4), 0), (1, (0xFF, 0x7F, 0x0E), 270), (2, (0x2C, 0xA0, 0x2C), 45), (3, (0xFF, 0x7F, 0x0E), 180)]
+# For each [x, y, colour] in client coordinates, how far the nearest pixel of
+# the 3 x 3 around it is from the colour (one readback of the whole canvas).
+NEAREST_COLOUR = """
+const [canvas, points] = arguments;
+const box = canvas.getBoundingClientRect();
+const ratio = canvas.width / box.width;
+const pixels = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+return points.map(([x, y, colour]) => {
+  const cx = Math.round((x - box.left) * ratio), cy = Math.round((y - box.top) * ratio);
+  let best = Infinity;
+  for (let py = cy - 1; py <= cy + 1; py++) {
+    for (let px = cx - 1; px <= cx + 1; px++) {
+      const i = (py * canvas.width + px) * 4;
+      best = Math.min(best, Math.abs(pixels[i] - colour[0]) + Math.abs(pixels[i + 1] - colour[1]) + Math.abs(pixels[i + 2] - colour[2]));
+    }
+  }
+  return best;
+});
+"""
+
+
+def test_arrows_point_along_the_orientation_counter_clockwise_from_x(page):
+    canvas = section(page, "sample.qzf").find_element(By.CSS_SELECTOR, "canvas")
+    points = []
+    for row, colour, degrees in SAMPLE_ARROWS:
+        at = locate(page, "sample.qzf", row)
+        dx, dy = 8 * math.cos(math.radians(degrees)), -8 * math.sin(math.radians(degrees))  # y grows upwards
+        points += [[at["x"] + dx, at["y"] + dy, colour], [at["x"] - dx, at["y"] - dy, colour]]
+    distances = page.execute_script(NEAREST_COLOUR, canvas, points)
+    for (row, _, _), ahead, behind in zip(SAMPLE_ARROWS, distances[0::2], distances[1::2]):
+        assert ahead < 120 < behind, (row, ahead, behind)

@@ -17,6 +17,7 @@ const ObjtableView = (() => {
   const PAGE_ROWS = 1000;
   const SMALL_MARKERS = 5000; // up to this many, round markers; past it, squares (cheaper to fill)
   const ARROW_PX = 10;
+  const STRIPES = 16;
   const HOVER_PX = 8;
   // Colours by player, in the order of the players (the same ten colours as
   // the Python plot's default cycle, so both pictures agree).
@@ -132,7 +133,7 @@ const ObjtableView = (() => {
 
     resize() {
       const width = Math.max(200, Math.round(this.host.clientWidth || 640));
-      const height = Math.max(200, Math.round(Math.min(520, width * 0.6)));
+      const height = Math.max(200, Math.round(Math.min(440, width * 0.5)));
       const ratio = window.devicePixelRatio || 1;
       this.width = width;
       this.height = height;
@@ -141,6 +142,19 @@ const ObjtableView = (() => {
       this.canvas.style.width = `${width}px`;
       this.canvas.style.height = `${height}px`;
       this.ratio = ratio;
+    }
+
+    // Resized in the next frame, not inside the observer's callback: the new
+    // height would otherwise be a change the observer cannot deliver.
+    follow() {
+      if (this.following) return;
+      this.following = true;
+      requestAnimationFrame(() => {
+        this.following = false;
+        if (Math.round(this.host.clientWidth) === this.width) return;
+        this.resize();
+        this.draw();
+      });
     }
 
     // The view that shows every placed object, with a margin.
@@ -177,22 +191,29 @@ const ObjtableView = (() => {
       const { x, y, angle, group } = this.data;
       context.setTransform(this.ratio, 0, 0, this.ratio, 0, 0);
       context.clearRect(0, 0, this.width, this.height);
+      this.grid(context);
       const round = this.data.placed <= SMALL_MARKERS;
+      let inView = 0;
       const radius = round ? 4 : 2;
-      // One path per player for the markers and one for the arrows, filled
-      // in one pass: a few fills and strokes however many objects there are.
-      const markers = this.data.players.map(() => new Path2D());
+      // Paths filled in one pass, a few fills and strokes however many
+      // objects there are: the markers per player and per stripe of the
+      // rows, the stripes drawn in turn so that no player always covers the
+      // others on a crowded map; the arrows per player.
+      const stripes = Math.min(STRIPES, Math.max(1, x.length));
+      const markers = Array.from({ length: stripes }, () => this.data.players.map(() => new Path2D()));
       const arrows = this.data.players.map(() => new Path2D());
       for (let i = 0; i < x.length; i++) {
         const g = group[i];
+        const marker = markers[Math.floor((i * stripes) / x.length)][g];
         if (this.filter.group >= 0 && g !== this.filter.group) continue;
         const sx = this.screenX(x[i]), sy = this.screenY(y[i]);
         if (!(sx > -ARROW_PX && sx < this.width + ARROW_PX && sy > -ARROW_PX && sy < this.height + ARROW_PX)) continue;
+        inView++;
         if (round) {
-          markers[g].moveTo(sx + radius, sy);
-          markers[g].arc(sx, sy, radius, 0, 2 * Math.PI);
+          marker.moveTo(sx + radius, sy);
+          marker.arc(sx, sy, radius, 0, 2 * Math.PI);
         } else {
-          markers[g].rect(sx - radius, sy - radius, 2 * radius, 2 * radius);
+          marker.rect(sx - radius, sy - radius, 2 * radius, 2 * radius);
         }
         if (Number.isFinite(angle[i])) {
           const radians = angle[i] * Math.PI / 180;
@@ -201,12 +222,52 @@ const ObjtableView = (() => {
         }
       }
       context.lineWidth = 1.5;
-      markers.forEach((path, g) => {
-        context.fillStyle = context.strokeStyle = this.data.colour(g);
-        context.fill(path);
-        context.stroke(arrows[g]);
-      });
+      for (const stripe of markers) {
+        stripe.forEach((path, g) => {
+          context.fillStyle = this.data.colour(g);
+          context.fill(path);
+        });
+      }
+      // Past a few thousand objects in view the arrows only cover the
+      // markers: they are drawn once zooming in has left fewer.
+      if (inView <= SMALL_MARKERS) {
+        arrows.forEach((path, g) => {
+          context.strokeStyle = this.data.colour(g);
+          context.stroke(path);
+        });
+      }
       if (this.pinned >= 0 && this.visible(this.pinned)) this.ring(context, this.pinned);
+    }
+
+    // Light grid lines at round world coordinates, about every 90 pixels, labelled.
+    grid(context) {
+      const rough = 90 / this.scale;
+      const power = Math.pow(10, Math.floor(Math.log10(rough)));
+      const step = [1, 2, 5, 10].map((m) => m * power).find((candidate) => candidate >= rough) || 10 * power;
+      if (!Number.isFinite(step) || step <= 0) return;
+      const left = this.centreX - this.width / 2 / this.scale, right = this.centreX + this.width / 2 / this.scale;
+      const bottom = this.centreY - this.height / 2 / this.scale, top = this.centreY + this.height / 2 / this.scale;
+      const label = (value) => String(Number(value.toPrecision(12)));
+      context.save();
+      context.strokeStyle = "#e4e4e4";
+      context.fillStyle = "#888";
+      context.lineWidth = 1;
+      context.font = "11px sans-serif";
+      context.beginPath();
+      for (let value = Math.ceil(left / step) * step; value <= right; value += step) {
+        const sx = Math.round(this.screenX(value)) + 0.5;
+        context.moveTo(sx, 0);
+        context.lineTo(sx, this.height);
+        context.fillText(label(value), sx + 2, this.height - 4);
+      }
+      for (let value = Math.ceil(bottom / step) * step; value <= top; value += step) {
+        const sy = Math.round(this.screenY(value)) + 0.5;
+        context.moveTo(0, sy);
+        context.lineTo(this.width, sy);
+        context.fillText(label(value), 2, sy - 2);
+      }
+      context.stroke();
+      context.restore();
     }
 
     ring(context, i) {
@@ -215,6 +276,11 @@ const ObjtableView = (() => {
       context.strokeStyle = "#000";
       context.lineWidth = 2;
       context.stroke();
+    }
+
+    unpin() {
+      this.pinned = -1;
+      this.tip.hidden = true;
     }
 
     // The shown object nearest to (px, py) in canvas pixels, within reach.
@@ -451,9 +517,9 @@ const ObjtableView = (() => {
     const files = element("ul", "objtable-files");
     const sections = element("div", "objtable-sections");
     root.replaceChildren(files, sections);
-    const maps = [];
     let count = 0;
-    window.addEventListener("resize", () => maps.forEach((map) => { map.resize(); map.draw(); }));
+    // A map follows its box's width (a window resized, a scroll bar come).
+    const resized = new ResizeObserver((entries) => entries.forEach((entry) => entry.target.objtableMap.follow()));
 
     function heading(section, id, path) {
       section.id = id;
@@ -489,11 +555,15 @@ const ObjtableView = (() => {
       sections.append(section); // in the document before the map measures its width
       const filter = { group: -1 };
       const map = new MapView(data, mapHost, filter);
-      section.append(legend(data));
-      new TableView(data, section, filter, () => map.draw());
+      section.append(legend(data), element("p", "map-note",
+        "Arrows point along Orientation: 0° to the right (+x), angles turning counter-clockwise; y grows upwards " +
+        `(arrows are drawn when at most ${SMALL_MARKERS.toLocaleString("en")} objects are in view). ` +
+        "Wheel to zoom, drag to pan, hover or tap an object for its values."));
+      new TableView(data, section, filter, () => { map.unpin(); map.draw(); });
       map.draw();
-      maps.push(map);
       section.objtableMap = map;
+      mapHost.objtableMap = map;
+      resized.observe(mapHost);
     }
 
     return {

@@ -1,0 +1,26 @@
+// The columns of a pandas frame, made from the rows of tables straight from
+// their arenas: numpy arrays, codes and categories, and Python strings only
+// where a column is strings.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <vector>
+
+#include "table_view.h"
+
+namespace objtable::python {
+
+struct ColumnOptions {
+  bool numeric = false;   // numbers, integers and categories instead of strings
+  bool unescape = false;  // entity references decoded first
+};
+
+// The rows of every table in turn, as a dict from column name to its data:
+// a numpy object array for a column of strings; with `numeric`, float64
+// arrays for PosX, PosY and Orientation, ("integer", values, mask) for
+// Player and ("category", codes, sorted categories) for Type. With `paths`
+// (one per table) a "path" column comes first, each table's path repeated.
+py::dict frameColumns(const std::vector<const TableView*>& tables, const py::object& paths, ColumnOptions options);
+
+}  // namespace objtable::python
