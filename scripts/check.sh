@@ -4,7 +4,8 @@
 # normal build and again under AddressSanitizer + UndefinedBehaviorSanitizer,
 # the library's threads under ThreadSanitizer, builds the consumer project
 # against the installed library, builds and tests the Python module and
-# its package (scripts/python.sh), cross-builds for Windows and runs its tests
+# its package (scripts/python.sh), builds the drop page and proves its
+# WebAssembly reader equal to the native one (scripts/web.sh), cross-builds for Windows and runs its tests
 # under wine, builds and checks the Debian packages and the Windows zip
 # (with the consumer under wine), fuzzes each target for
 # FUZZ_SECONDS (default 90), checks the success path for leaks with
@@ -42,6 +43,9 @@ bash scripts/shipped-readers.sh build-check
 
 echo "== the Python module, its command and its Dask reader, with Debian's python3"
 bash scripts/python.sh build-python
+
+echo "== the WebAssembly build, its equality with the native library, the drop page in Chromium"
+OBJTABLE_NATIVE_BUILD=build-check bash scripts/web.sh build-web
 
 echo "== Windows build, tests under wine"
 bash scripts/windows.sh build-windows build-check

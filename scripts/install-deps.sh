@@ -20,8 +20,12 @@ packages=(
   python3-dask python3-distributed              # its Dask reader
   python3-tqdm mypy                             # its progress bar, its type check
   python3-matplotlib                            # its plot
-  chromium chromium-driver python3-selenium     # the HTML page's tests, benchmark and screenshot
+  chromium chromium-driver python3-selenium     # the HTML pages' tests, benchmarks and screenshots
+  emscripten nodejs                             # the WebAssembly build of the drop page
 )
+# npm fetches zlib's source for the WebAssembly build; a node from elsewhere
+# (which conflicts with Debian's npm) brings its own.
+command -v npm >/dev/null || packages+=(npm)
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq "${packages[@]}" >/dev/null

@@ -5,6 +5,8 @@
 
 #if defined(__SSE2__)
 #include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace objtable::structural {
@@ -54,6 +56,36 @@ void classifySse2(const char* bytes, BlockMasks& masks) noexcept {
 }
 
 bool hasAvx2() noexcept { return __builtin_cpu_supports("avx2"); }
+
+#elif defined(__wasm_simd128__)
+
+// WebAssembly's 128-bit SIMD, the same steps as the SSE2 kernel; it stands
+// in for both x86 kernels.
+inline unsigned equalTo(v128_t block, char c) noexcept {
+  return static_cast<unsigned>(wasm_i8x16_bitmask(wasm_i8x16_eq(block, wasm_i8x16_splat(c))));
+}
+
+void classifySimd128(const char* bytes, BlockMasks& masks) noexcept {
+  BlockMasks m{};
+  std::uint64_t blank = 0;
+  for (unsigned i = 0; i < 4; ++i) {
+    const v128_t block = wasm_v128_load(bytes + 16 * i);
+    const unsigned shift = 16 * i;
+    m.open |= std::uint64_t{equalTo(block, '<')} << shift;
+    m.close |= std::uint64_t{equalTo(block, '>')} << shift;
+    const unsigned space = equalTo(block, ' ');
+    m.space |= std::uint64_t{space} << shift;
+    m.equals |= std::uint64_t{equalTo(block, '=')} << shift;
+    m.quote |= std::uint64_t{equalTo(block, '"')} << shift;
+    blank |= std::uint64_t{space | equalTo(block, '\n') | equalTo(block, '\t') | equalTo(block, '\r')} << shift;
+  }
+  m.other = ~blank;
+  masks = m;
+}
+
+constexpr ClassifyBlock classifySse2 = classifySimd128;
+constexpr ClassifyBlock classifyAvx2 = classifySimd128;
+bool hasAvx2() noexcept { return false; }
 
 #else
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cli/driver.h"
+#include "case_export.h"
 #include "container_builder.h"
 #include "expected_output.h"
 #include "reference/object_table.h"
@@ -180,6 +181,7 @@ TEST(Library, OutcomesFromMemoryAndFromFiles) {
   const testing::TempDir dir;
   for (const Case& c : outcomeCases()) {
     SCOPED_TRACE(c.name);
+    testing::exportCase("outcome", c.container);
     const std::string path = dir.write("case.qzf", c.container);
     for (const std::size_t window : testing::WindowSizes) {
       SCOPED_TRACE("window " + std::to_string(window));

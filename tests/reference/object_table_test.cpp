@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "case_export.h"
 #include "container_builder.h"
 #include "expected_output.h"
 #include "held_text.h"
@@ -78,6 +79,7 @@ struct Case {
 
 void check(const Case& c) {
   SCOPED_TRACE(c.name);
+  testing::exportCase("export", testing::containerOf(c.document));
   for (const std::size_t window : testing::WindowSizes) {
     SCOPED_TRACE("window " + std::to_string(window));
     DocumentText document(c.document, window);

@@ -7,6 +7,7 @@
 
 #include "container/container.h"
 #include "process_runner.h"
+#include "base/uninitialised_buffer.h"
 
 namespace objtable::testing {
 
@@ -22,7 +23,7 @@ std::optional<std::string> inflateAll(DocumentText& document, StreamFault* fault
 }
 
 std::optional<std::string> uncompressed(std::span<const std::uint8_t> input, std::uint32_t claim) {
-  const auto out = std::make_unique_for_overwrite<Bytef[]>(claim == 0 ? 1 : claim);
+  const auto out = makeUninitialisedBuffer<Bytef>(claim == 0 ? 1 : claim);
   uLongf produced = claim;
   static const Bytef noInput = 0;  // zlib wants a valid pointer even for no input
   if (uncompress(out.get(), &produced, input.empty() ? &noInput : input.data(), input.size()) != Z_OK) {

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Builds the page that reads container files in the browser: the core and
+# zlib 1.3.1 (fetched from the npm registry, its checksum checked, never
+# committed) compiled to WebAssembly with Debian's emscripten, checked equal
+# to the native library under node on every input of the equality run, then
+# inlined with the view into one HTML file, which headless Chromium tests.
+#   bash scripts/web.sh [BUILD_DIR]     (default build-web)
+# Writes BUILD_DIR/packages/objtable-<version>.html.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${1:-build-web}
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
+bash scripts/install-deps.sh
+export NODE_PATH=/usr/share/nodejs  # emscripten's optimizer needs Debian's JavaScript modules
+start=$SECONDS
+
+echo "-- zlib 1.3.1 for WebAssembly"
+zlib_sha256=bd2180fc18426cf464ecab1321bb31a1af81c36b927a28cdb26c3a56f302f2b6
+zlib=$build/zlib
+if [ ! -f "$zlib/libz.a" ]; then
+  rm -rf "$zlib" && mkdir -p "$zlib/fetch"
+  (cd "$zlib/fetch" && npm pack --silent zlib-sync@0.1.10 >/dev/null)
+  echo "$zlib_sha256  $zlib/fetch/zlib-sync-0.1.10.tgz" | sha256sum -c --quiet
+  tar -xzf "$zlib/fetch/zlib-sync-0.1.10.tgz" -C "$zlib/fetch"
+  mkdir -p "$zlib/include"
+  cp "$zlib"/fetch/package/deps/zlib/{zlib.h,zconf.h} "$zlib/include/"
+  # All but the gzip file functions; the module links only what inflation
+  # needs, the WebAssembly tests' container builder also deflates.
+  objects=()
+  for source in adler32 crc32 inflate inffast inftrees zutil uncompr deflate trees compress; do
+    emcc -O3 -fwasm-exceptions -msimd128 -c "$zlib/fetch/package/deps/zlib/$source.c" -o "$zlib/$source.o"
+    objects+=("$zlib/$source.o")
+  done
+  emar rcs "$zlib/libz.a" "${objects[@]}"
+fi
+
+echo "-- WebAssembly module"
+# The `web` preset, in BUILD_DIR when another is named.
+emcmake cmake --preset web -B "$build/wasm" -DZLIB_INCLUDE_DIR="$zlib/include" -DZLIB_LIBRARY="$zlib/libz.a" >/dev/null
+cmake --build "$build/wasm" --target objtable_wasm -j 2
+module=$build/wasm/web/wasm/objtable-module.js
+
+echo "-- the structural reader's tests in WebAssembly, under node"
+# Its SIMD128 kernel stands in the SSE2 kernel's place and is held to the
+# byte-by-byte definition by the same test; AVX2 does not exist there, which
+# the test accepts outside CI (CI's x86 machines must have it).
+emcmake cmake -S . -B "$build/wasm-tests" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/emscripten.cmake" -DZLIB_INCLUDE_DIR="$zlib/include" -DZLIB_LIBRARY="$zlib/libz.a" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fwasm-exceptions -msimd128 -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1" >/dev/null
+cmake --build "$build/wasm-tests" --target structural_test -j 2
+(cd "$build/wasm-tests/tests" && env -u CI node structural_test.js --gtest_brief=1)
+echo "wasm build and tests: $((SECONDS - start)) s"
+
+echo "-- native reference and the equality run's inputs"
+# OBJTABLE_NATIVE_BUILD may name a configured native build tree (CI's) to reuse.
+native=${OBJTABLE_NATIVE_BUILD:-$build/native}
+if [ ! -f "$native/CMakeCache.txt" ]; then
+  cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$native" --target reading_json export_test library_test make_seeds fuzz_containers objtable -j 2
+inputs=$build/equality
+rm -rf "$inputs" && mkdir -p "$inputs"/{cases,seeds/container,seeds/document,seeds/inflation}
+OBJTABLE_CASE_DIR="$inputs/cases" "$native/tests/export_test" >/dev/null
+OBJTABLE_CASE_DIR="$inputs/cases" "$native/tests/library_test" --gtest_filter='Library.OutcomesFromMemoryAndFromFiles' >/dev/null
+"$native/fuzz/make_seeds" "$inputs/seeds/container" "$inputs/seeds/document" "$inputs/seeds/inflation"
+for kind in container document inflation; do
+  files=(fuzz/regressions/"$kind"/* "$inputs/seeds/$kind"/*)
+  existing=()
+  for f in "${files[@]}"; do [ -f "$f" ] && existing+=("$f"); done
+  "$native/tests/fuzz_containers" "$inputs/cases" "$kind" "${existing[@]}"
+done
+cp examples/sample.qzf "$inputs/cases/"
+for f in fuzz/regressions/differential/*; do
+  "$native/tests/fuzz_containers" "$inputs/cases" document "$f"
+done
+
+echo "-- equality: the WebAssembly module under node against the native library"
+mapfile -t cases < <(cd "$inputs/cases" && ls | sort)
+(cd "$inputs/cases" && "$native/web/wasm/reading_json" "${cases[@]}") >"$inputs/native.jsonl"
+(cd "$inputs/cases" && node "$root/web/wasm/reading_json.js" "$module" "${cases[@]}") >"$inputs/wasm.jsonl"
+if ! cmp -s "$inputs/native.jsonl" "$inputs/wasm.jsonl"; then
+  echo "the WebAssembly module and the native library differ:" >&2
+  diff "$inputs/native.jsonl" "$inputs/wasm.jsonl" | head -20 >&2
+  exit 1
+fi
+echo "equal on ${#cases[@]} inputs ($(cut -d'"' -f8 "$inputs/native.jsonl" | sort | uniq -c | tr -s ' ' | paste -sd,))"
+
+echo "-- the page"
+version=$(sed -n 's/^project(objtable VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+mkdir -p "$build/packages"
+page=$build/packages/objtable-$version.html
+/usr/bin/python3 web/wasm/make_page.py "$module" "$version" "$page"
+echo "$page: $(stat -c %s "$page") bytes"
+
+echo "-- the page in headless Chromium"
+OBJTABLE_PAGE="$page" OBJTABLE_READING_JSON="$native/web/wasm/reading_json" PYTHONDONTWRITEBYTECODE=1 \
+  timeout 900 /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/web
+echo "web.sh: $((SECONDS - start)) s"

@@ -1,0 +1,12 @@
+// Test support: hands the case tables' inputs to other readers. When
+// OBJTABLE_CASE_DIR names a directory, every container given here is
+// written into it as its own file (the WebAssembly equality run reads them).
+#pragma once
+
+#include <string_view>
+
+namespace objtable::testing {
+
+void exportCase(std::string_view table, std::string_view container);
+
+}  // namespace objtable::testing

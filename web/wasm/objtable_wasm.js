@@ -1,0 +1,63 @@
+// The thin JavaScript side of the WebAssembly module: copies a file's bytes
+// in, calls the C interface, copies the reading out as a plain object.
+// Runs in a page, a worker or node; no dependency.
+(function (scope) {
+  "use strict";
+
+  const Names = ["outcome", "rejection", "detail", "fault", "message"];
+
+  function readerOf(module) {
+    const text = (pointer) => module.UTF8ToString(pointer);
+    const outOfMemory = {
+      outcome: "ContainerRejected", rejection: "OutOfMemory", detail: "", fault: "", offset: 0,
+      message: "container rejected: out of memory", count: 0, values: new Uint8Array(0),
+    };
+    return {
+      libraryVersion: text(module._objtable_library_version()),
+      zlibVersion: text(module._objtable_zlib_version()),
+      // bytes: a Uint8Array holding one whole container file.
+      read(bytes) {
+        const input = module._malloc(Math.max(bytes.length, 1));
+        if (!input) return outOfMemory;
+        module.HEAPU8.set(bytes, input);
+        const reading = module._objtable_read(input, bytes.length);
+        module._free(input);
+        if (!reading) return outOfMemory;
+        const result = {};
+        for (const name of Names) result[name] = text(module["_objtable_" + name](reading));
+        result.offset = module._objtable_offset(reading);
+        result.count = module._objtable_row_count(reading);
+        const values = module._objtable_values(reading);
+        result.values = module.HEAPU8.slice(values, values + module._objtable_values_size(reading));
+        module._objtable_free(reading);
+        return result;
+      },
+    };
+  }
+
+  // The rows of a reading: `count` rows of six strings from the joined,
+  // NUL-ended values. Invalid UTF-8 becomes U+FFFD, value by value, as a
+  // NUL ends any unfinished sequence.
+  function rowsOf(values, count) {
+    const all = new TextDecoder().decode(values).split("\0");
+    const rows = new Array(count);
+    for (let i = 0; i < count; ++i) rows[i] = all.slice(6 * i, 6 * i + 6);
+    return rows;
+  }
+
+  // The short class the view shows for a failure.
+  function errorClassOf(result) {
+    if (result.outcome === "DocumentError") return "DocumentError";
+    if (result.outcome === "ContainerRejected") return "ContainerError";
+    return result.outcome === "OpenFailed" ? "OpenError" : "";
+  }
+
+  const api = {
+    // factory: the module's ObjtableModule; resolves to a reader.
+    create(factory) { return factory().then(readerOf); },
+    rowsOf,
+    errorClassOf,
+  };
+  if (typeof module === "object" && module.exports) module.exports = api;
+  else scope.ObjtableWasm = api;
+})(typeof self !== "undefined" ? self : this);

@@ -1,0 +1,101 @@
+// The drop page: files dropped on it or picked are each read in a worker
+// by the WebAssembly build of the library, then handed to the shared view.
+// A table can be saved as CSV or JSON lines, made in the page.
+"use strict";
+(() => {
+  const view = ObjtableView.mount(document.getElementById("objtable"));
+  view.busy();
+  window.objtableView = view;
+  const source = document.getElementById("objtable-worker-source").textContent;
+  const worker = new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
+  const status = document.getElementById("objtable-status");
+  const picker = document.getElementById("objtable-pick");
+  const waiting = new Map();  // id: what to do with its reading
+  let nextId = 0;
+  let pending = 0;
+  let shown = Promise.resolve();  // sections appear in the order the files came
+
+  worker.onmessage = (event) => {
+    const message = event.data;
+    if (message.ready) {
+      status.textContent = `objtable ${message.library} (WebAssembly, zlib ${message.zlib}): drop files here or pick them. Nothing leaves this page.`;
+      view.done();
+      performance.mark("objtable-ready");  // for timing tools: the page can read
+      return;
+    }
+    waiting.get(message.id)(message.result);
+    waiting.delete(message.id);
+  };
+
+  const Columns = ObjtableView.COLUMNS;
+  const csvField = (v) => (/[",\r\n]/.test(v) ? `"${v.replace(/"/g, "\"\"")}"` : v);
+  const formats = {
+    csv: (rows) => [Columns, ...rows].map((row) => row.map(csvField).join(",")).join("\r\n") + "\r\n",
+    jsonl: (rows) => rows.map((row) => JSON.stringify(Object.fromEntries(Columns.map((c, i) => [c, row[i]])))).join("\n") + "\n",
+  };
+
+  function saveButtons(section, name, rows) {
+    const bar = document.createElement("p");
+    bar.className = "objtable-save";
+    for (const [format, label, type] of [["csv", "Save CSV", "text/csv"], ["jsonl", "Save JSON lines", "application/x-ndjson"]]) {
+      const button = document.createElement("button");
+      button.type = "button";
+      button.className = `save-${format}`;
+      button.textContent = label;
+      button.addEventListener("click", () => {
+        const link = document.createElement("a");
+        link.href = URL.createObjectURL(new Blob([formats[format](rows)], { type }));
+        link.download = `${name.replace(/\.[^.]*$/, "")}.${format}`;
+        link.click();
+        setTimeout(() => URL.revokeObjectURL(link.href), 0);
+      });
+      bar.append(button);
+    }
+    section.querySelector("h2").after(bar);
+  }
+
+  // Marks for timing tools: where a file's time goes.
+  function show(name, result) {
+    performance.mark("objtable-file-read");
+    if (result.outcome !== "Table") {
+      view.add({ path: name, error: ObjtableWasm.errorClassOf(result), message: result.message });
+      return;
+    }
+    const rows = ObjtableWasm.rowsOf(result.values, result.count);
+    performance.mark("objtable-rows-made");
+    view.add({ path: name, rows });
+    performance.mark("objtable-file-shown");
+    const sections = document.querySelectorAll("section.objtable-file");
+    saveButtons(sections[sections.length - 1], name, rows);
+  }
+
+  function read(files) {
+    if (files.length === 0) return;
+    view.busy();
+    performance.mark("objtable-read-start");
+    for (const file of files) {
+      const id = nextId++;
+      ++pending;
+      const reading = new Promise((resolve) => waiting.set(id, resolve));
+      worker.postMessage({ id, file });
+      shown = shown.then(() => reading).then((result) => {
+        show(file.name, result);
+        if (--pending === 0) {
+          requestAnimationFrame(() => {
+            performance.mark("objtable-read-done");  // every file given so far is drawn
+            view.done();
+          });
+        }
+      });
+    }
+  }
+
+  picker.addEventListener("change", () => { read([...picker.files]); picker.value = ""; });
+  document.addEventListener("dragover", (event) => { event.preventDefault(); document.body.classList.add("dragging"); });
+  document.addEventListener("dragleave", () => document.body.classList.remove("dragging"));
+  document.addEventListener("drop", (event) => {
+    event.preventDefault();
+    document.body.classList.remove("dragging");
+    read([...event.dataTransfer.files]);
+  });
+})();

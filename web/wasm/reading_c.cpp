@@ -1,0 +1,145 @@
+// The C interface over objtable::readBytes and its Result: one file, so
+// that a change of the Result's shape is one change here.
+#include "reading_c.h"
+
+#include <zlib.h>
+
+#include <array>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "objtable/objtable.h"
+
+struct objtable_reading {
+  objtable::Result result;
+  std::string message;
+  std::string values;
+};
+
+namespace {
+
+using namespace objtable;
+
+const char* nameOf(Outcome outcome) noexcept {
+  constexpr std::array<const char*, 4> names{"Table", "OpenFailed", "ContainerRejected", "DocumentError"};
+  return names[static_cast<std::size_t>(outcome)];
+}
+
+const char* nameOf(Rejection rejection) noexcept {
+  constexpr std::array<const char*, 4> names{"", "HeaderCheckFailed", "StreamFailed", "OutOfMemory"};
+  return names[static_cast<std::size_t>(rejection)];
+}
+
+const char* nameOf(HeaderCheck check) noexcept {
+  constexpr std::array<const char*, 13> names{"Passed",
+                                              "FirstMagic",
+                                              "FirstVersion",
+                                              "SecondMagic",
+                                              "SecondVersion",
+                                              "SecondBlockFirstValue",
+                                              "SecondBlockSecondValue",
+                                              "SecondBlockThirdValue",
+                                              "ThirdMagic",
+                                              "ThirdVersion",
+                                              "FormatMagic",
+                                              "SectionLength",
+                                              "HeaderCutShort"};
+  return names[static_cast<std::size_t>(check)];
+}
+
+const char* nameOf(StreamFault fault) noexcept {
+  constexpr std::array<const char*, 6> names{"Corrupt",        "CutShort",         "LargerThanClaimed",
+                                             "ChecksumFailed", "PresetDictionary", "ReadFailed"};
+  return names[static_cast<std::size_t>(fault)];
+}
+
+const char* nameOf(DocumentFault fault) noexcept {
+  constexpr std::array<const char*, 10> names{"NoDeclaration", "WrongDeclaration", "ListNotFound", "ListCutOff",
+                                              "UnexpectedTag", "EndTagMismatch",   "TokenTooLong", "TextCutOff",
+                                              "MissingChild",  "MissingText"};
+  return names[static_cast<std::size_t>(fault)];
+}
+
+void joinValues(const Table& table, std::string& out) {
+  std::size_t size = 0;
+  for (const Object& o : table) {
+    size += o.type.size() + o.posX.size() + o.posY.size() + o.orientation.size() + o.player.size() + o.name.size() + 6;
+  }
+  out.reserve(size);
+  for (const Object& o : table) {
+    for (std::string_view value : {o.type, o.posX, o.posY, o.orientation, o.player, o.name}) {
+      out.append(value);
+      out.push_back('\0');
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+objtable_reading* objtable_read(const unsigned char* bytes, size_t size) {
+  std::unique_ptr<objtable_reading> reading;
+  try {
+    reading = std::make_unique<objtable_reading>();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  reading->result =
+      objtable::readBytes(std::string_view(reinterpret_cast<const char*>(bytes), bytes == nullptr ? 0 : size));
+  try {
+    reading->message = reading->result.message();
+    joinValues(reading->result.table(), reading->values);
+  } catch (const std::bad_alloc&) {
+    reading->result = objtable::Result::ofRejection(objtable::Rejection::OutOfMemory);
+    reading->values.clear();
+    reading->message.clear();
+  }
+  return reading.release();
+}
+
+// Taken back into its owner, which ends it.
+void objtable_free(objtable_reading* reading) { std::unique_ptr<objtable_reading>{reading}; }
+
+const char* objtable_outcome(const objtable_reading* r) { return nameOf(r->result.outcome()); }
+
+const char* objtable_rejection(const objtable_reading* r) {
+  return r->result.outcome() == Outcome::ContainerRejected ? nameOf(r->result.rejection()) : "";
+}
+
+const char* objtable_detail(const objtable_reading* r) {
+  if (r->result.outcome() != Outcome::ContainerRejected) return "";
+  switch (r->result.rejection()) {
+    case Rejection::HeaderCheckFailed:
+      return nameOf(r->result.headerCheck());
+    case Rejection::StreamFailed:
+      return nameOf(r->result.streamFault());
+    default:
+      return "";
+  }
+}
+
+const char* objtable_fault(const objtable_reading* r) {
+  return r->result.outcome() == Outcome::DocumentError ? nameOf(r->result.documentFault()) : "";
+}
+
+double objtable_offset(const objtable_reading* r) {
+  return r->result.outcome() == Outcome::DocumentError ? static_cast<double>(r->result.documentOffset()) : 0;
+}
+
+const char* objtable_message(const objtable_reading* r) { return r->message.c_str(); }
+
+size_t objtable_row_count(const objtable_reading* r) { return r->result.table().size(); }
+
+const unsigned char* objtable_values(const objtable_reading* r) {
+  return reinterpret_cast<const unsigned char*>(r->values.data());
+}
+
+size_t objtable_values_size(const objtable_reading* r) { return r->values.size(); }
+
+const char* objtable_library_version(void) { return objtable::version(); }
+
+const char* objtable_zlib_version(void) { return zlibVersion(); }
+}

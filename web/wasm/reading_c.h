@@ -1,0 +1,48 @@
+// The C interface of the WebAssembly module: read the bytes of one
+// container into a reading, ask it what happened, free it. Everything is
+// plain C types so that JavaScript can call it directly.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct objtable_reading objtable_reading;
+
+// Reads `size` bytes at `bytes` (the caller keeps them). Never fails:
+// memory running out is a reading with the OutOfMemory reason. Null only
+// when not even the reading itself could be made.
+objtable_reading* objtable_read(const unsigned char* bytes, size_t size);
+void objtable_free(objtable_reading* reading);
+
+// "Table", "OpenFailed", "ContainerRejected" or "DocumentError".
+const char* objtable_outcome(const objtable_reading* reading);
+// The reason's enumerator names, "" where there is none: the rejection
+// ("HeaderCheckFailed", "StreamFailed", "OutOfMemory"), the header check
+// or stream fault behind it, the document fault.
+const char* objtable_rejection(const objtable_reading* reading);
+const char* objtable_detail(const objtable_reading* reading);
+const char* objtable_fault(const objtable_reading* reading);
+// The document offset where reading stopped (DocumentError), as a double
+// so that JavaScript reads it whole; exact up to 2^53.
+double objtable_offset(const objtable_reading* reading);
+// The library's one-line message.
+const char* objtable_message(const objtable_reading* reading);
+
+// The rows read: `objtable_row_count` objects, their six values each in
+// document order joined into one block, every value followed by a NUL
+// (a value never holds one).
+size_t objtable_row_count(const objtable_reading* reading);
+const unsigned char* objtable_values(const objtable_reading* reading);
+size_t objtable_values_size(const objtable_reading* reading);
+
+// The library's version and the zlib version it was built with.
+const char* objtable_library_version(void);
+const char* objtable_zlib_version(void);
+
+#ifdef __cplusplus
+}
+#endif
