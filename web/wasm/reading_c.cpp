@@ -16,6 +16,8 @@ struct objtable_reading {
   objtable::Result result;
   std::string message;
   std::string values;
+  // Memory ran out while this interface copied the result out.
+  bool outOfMemory = false;
 };
 
 namespace {
@@ -23,12 +25,13 @@ namespace {
 using namespace objtable;
 
 const char* nameOf(Outcome outcome) noexcept {
-  constexpr std::array<const char*, 4> names{"Table", "OpenFailed", "ContainerRejected", "DocumentError"};
+  constexpr std::array<const char*, 5> names{"Table", "OpenFailed", "ContainerRejected", "DocumentError", "NotRead"};
   return names[static_cast<std::size_t>(outcome)];
 }
 
 const char* nameOf(Rejection rejection) noexcept {
-  constexpr std::array<const char*, 4> names{"", "HeaderCheckFailed", "StreamFailed", "OutOfMemory"};
+  constexpr std::array<const char*, 6> names{
+      "", "HeaderCheckFailed", "StreamFailed", "OutOfMemory", "TableTooLarge", "InternalFault"};
   return names[static_cast<std::size_t>(rejection)];
 }
 
@@ -93,8 +96,9 @@ objtable_reading* objtable_read(const unsigned char* bytes, size_t size) {
     reading->message = reading->result.message();
     joinValues(reading->result.table(), reading->values);
   } catch (const std::bad_alloc&) {
-    reading->result = objtable::Result::ofRejection(objtable::Rejection::OutOfMemory);
+    reading->outOfMemory = true;
     reading->values.clear();
+    reading->values.shrink_to_fit();
     reading->message.clear();
   }
   return reading.release();
@@ -103,35 +107,38 @@ objtable_reading* objtable_read(const unsigned char* bytes, size_t size) {
 // Taken back into its owner, which ends it.
 void objtable_free(objtable_reading* reading) { std::unique_ptr<objtable_reading>{reading}; }
 
-const char* objtable_outcome(const objtable_reading* r) { return nameOf(r->result.outcome()); }
+const char* objtable_outcome(const objtable_reading* r) {
+  return r->outOfMemory ? nameOf(Outcome::ContainerRejected) : nameOf(r->result.outcome());
+}
 
 const char* objtable_rejection(const objtable_reading* r) {
+  if (r->outOfMemory) return nameOf(Rejection::OutOfMemory);
   return r->result.outcome() == Outcome::ContainerRejected ? nameOf(r->result.rejection()) : "";
 }
 
 const char* objtable_detail(const objtable_reading* r) {
-  if (r->result.outcome() != Outcome::ContainerRejected) return "";
-  switch (r->result.rejection()) {
-    case Rejection::HeaderCheckFailed:
-      return nameOf(r->result.headerCheck());
-    case Rejection::StreamFailed:
-      return nameOf(r->result.streamFault());
-    default:
-      return "";
-  }
+  if (r->outOfMemory) return "";
+  if (const auto check = r->result.headerCheck()) return nameOf(*check);
+  if (const auto fault = r->result.streamFault()) return nameOf(*fault);
+  return "";
 }
 
 const char* objtable_fault(const objtable_reading* r) {
-  return r->result.outcome() == Outcome::DocumentError ? nameOf(r->result.documentFault()) : "";
+  if (r->outOfMemory) return "";
+  const auto fault = r->result.documentFault();
+  return fault ? nameOf(*fault) : "";
 }
 
 double objtable_offset(const objtable_reading* r) {
-  return r->result.outcome() == Outcome::DocumentError ? static_cast<double>(r->result.documentOffset()) : 0;
+  if (r->outOfMemory) return 0;
+  return static_cast<double>(r->result.documentOffset().value_or(0));
 }
 
-const char* objtable_message(const objtable_reading* r) { return r->message.c_str(); }
+const char* objtable_message(const objtable_reading* r) {
+  return r->outOfMemory ? "container rejected: out of memory" : r->message.c_str();
+}
 
-size_t objtable_row_count(const objtable_reading* r) { return r->result.table().size(); }
+size_t objtable_row_count(const objtable_reading* r) { return r->outOfMemory ? 0 : r->result.table().size(); }
 
 const unsigned char* objtable_values(const objtable_reading* r) {
   return reinterpret_cast<const unsigned char*>(r->values.data());

@@ -21,7 +21,8 @@ void objtable_free(objtable_reading* reading);
 // "Table", "OpenFailed", "ContainerRejected" or "DocumentError".
 const char* objtable_outcome(const objtable_reading* reading);
 // The reason's enumerator names, "" where there is none: the rejection
-// ("HeaderCheckFailed", "StreamFailed", "OutOfMemory"), the header check
+// ("HeaderCheckFailed", "StreamFailed", "OutOfMemory", "TableTooLarge",
+// "InternalFault"), the header check
 // or stream fault behind it, the document fault.
 const char* objtable_rejection(const objtable_reading* reading);
 const char* objtable_detail(const objtable_reading* reading);
