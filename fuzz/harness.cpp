@@ -67,6 +67,8 @@ void scanWith(DocumentText& document, RowSink& rows) {
   structural::scanObjectTableWith(kernel, document, rows);
 }
 
+}  // namespace
+
 // Edits that steer the fuzzer's payloads to the zlib wrapper's paths, which
 // a mutated body rarely reaches on its own: `edit` & 3 picks none, the
 // header's check bits set right, or that and the trailer set to the true
@@ -104,8 +106,6 @@ std::vector<std::uint8_t> withWrapperEdited(std::span<const std::uint8_t> payloa
   if (mode == 3) bytes[trailerAt + argument / 4] ^= static_cast<std::uint8_t>(1u << (argument * 2 % 8));
   return bytes;
 }
-
-}  // namespace
 
 std::size_t windowSizeFrom(std::uint8_t choice) {
   return testing::WindowSizes[choice % std::size(testing::WindowSizes)];

@@ -41,6 +41,11 @@ int runDocument(std::span<const std::uint8_t> bytes);
 // Returns 0 when the two agree, 1 when they do not.
 int runInflation(std::span<const std::uint8_t> bytes);
 
+// The edit of the zlib header and trailer that runInflation makes, by
+// `edit` (its fourth byte shifted right by two): none, the check bits set
+// right, or that and the true trailer, cut or with one bit flipped.
+std::vector<std::uint8_t> withWrapperEdited(std::span<const std::uint8_t> payload, unsigned edit);
+
 // What a document stage did with a text seen through a window of `window`
 // bytes: a line per call to its sink ("table", or "row" and the six values
 // in brackets) and a last line for how it ended ("returned", "FormatError

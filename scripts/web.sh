@@ -59,10 +59,11 @@ native=${OBJTABLE_NATIVE_BUILD:-$build/native}
 if [ ! -f "$native/CMakeCache.txt" ]; then
   cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$native" --target reading_json export_test library_test make_seeds fuzz_containers objtable -j 2
+native=$(cd "$native" && pwd)  # the equality run calls it from other folders
+cmake --build "$native" --target reading_json reference_test library_test make_seeds fuzz_containers objtable -j 2
 inputs=$build/equality
 rm -rf "$inputs" && mkdir -p "$inputs"/{cases,seeds/container,seeds/document,seeds/inflation}
-OBJTABLE_CASE_DIR="$inputs/cases" "$native/tests/export_test" >/dev/null
+OBJTABLE_CASE_DIR="$inputs/cases" "$native/tests/reference_test" >/dev/null
 OBJTABLE_CASE_DIR="$inputs/cases" "$native/tests/library_test" --gtest_filter='Library.OutcomesFromMemoryAndFromFiles' >/dev/null
 "$native/fuzz/make_seeds" "$inputs/seeds/container" "$inputs/seeds/document" "$inputs/seeds/inflation"
 for kind in container document inflation; do

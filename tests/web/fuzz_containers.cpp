@@ -3,7 +3,9 @@
 // A container input loses its window choice byte; a document input is
 // wrapped in a valid container; an inflation input's payload is put behind a
 // header claiming its exact inflated size where zlib inflates it, and a
-// generous one where it does not.
+// generous one where it does not, after the header and trailer edit the
+// inflation target makes. Each file's name says where it came from (the
+// folder above its own too), so a seed and a regression never share one.
 #include <zlib.h>
 
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <string_view>
 
 #include "container_builder.h"
+#include "harness.h"
 
 namespace {
 
@@ -45,13 +48,18 @@ int main(int argc, char** argv) {
     } else if (kind == "document") {
       container = objtable::testing::containerOf(bytes.empty() ? bytes : std::string_view(bytes).substr(1));
     } else if (kind == "inflation") {
-      const std::string_view payload = bytes.size() < 4 ? std::string_view() : std::string_view(bytes).substr(4);
+      std::string payload;
+      if (bytes.size() >= 4) {
+        const auto* raw = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        const auto edited = objtable::fuzz::withWrapperEdited(std::span(raw + 4, bytes.size() - 4), raw[3] >> 2u);
+        payload.assign(edited.begin(), edited.end());
+      }
       container = objtable::testing::containerWithPayload(payload, claimFor(payload));
     } else {
       return 2;
     }
-    const auto name =
-        std::string(kind) + "-" + input.parent_path().filename().string() + "-" + input.filename().string() + ".qzf";
+    const auto name = std::string(kind) + "-" + input.parent_path().parent_path().filename().string() + "-" +
+                      input.parent_path().filename().string() + "-" + input.filename().string() + ".qzf";
     std::ofstream(out / name, std::ios::binary).write(container.data(), static_cast<std::streamsize>(container.size()));
   }
   return 0;

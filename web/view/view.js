@@ -19,6 +19,7 @@ const ObjtableView = (() => {
   const ARROW_PX = 10;
   const STRIPES = 16;
   const HOVER_PX = 8;
+  const MAX_GRID_LINES = 200; // about 90 px apart, far more than any canvas holds
   // Colours by player, in the order of the players (the same ten colours as
   // the Python plot's default cycle, so both pictures agree).
   const PALETTE = ["#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd",
@@ -254,18 +255,24 @@ const ObjtableView = (() => {
       context.lineWidth = 1;
       context.font = "11px sans-serif";
       context.beginPath();
-      for (let value = Math.ceil(left / step) * step; value <= right; value += step) {
+      // Lines are counted, never found by adding the step: far from the
+      // origin, or zoomed in far, value + step can equal value.
+      const each = (from, to, draw) => {
+        const first = Math.ceil(from / step);
+        for (let n = 0; n <= MAX_GRID_LINES && (first + n) * step <= to; n++) draw((first + n) * step);
+      };
+      each(left, right, (value) => {
         const sx = Math.round(this.screenX(value)) + 0.5;
         context.moveTo(sx, 0);
         context.lineTo(sx, this.height);
         context.fillText(label(value), sx + 2, this.height - 4);
-      }
-      for (let value = Math.ceil(bottom / step) * step; value <= top; value += step) {
+      });
+      each(bottom, top, (value) => {
         const sy = Math.round(this.screenY(value)) + 0.5;
         context.moveTo(0, sy);
         context.lineTo(this.width, sy);
         context.fillText(label(value), 2, sy - 2);
-      }
+      });
       context.stroke();
       context.restore();
     }

@@ -8,21 +8,22 @@
 
   function readerOf(module) {
     const text = (pointer) => module.UTF8ToString(pointer);
-    const outOfMemory = {
+    // A new object each time: the worker moves a reading's buffer away.
+    const outOfMemory = () => ({
       outcome: "ContainerRejected", rejection: "OutOfMemory", detail: "", fault: "", offset: 0,
       message: "container rejected: out of memory", count: 0, values: new Uint8Array(0),
-    };
+    });
     return {
       libraryVersion: text(module._objtable_library_version()),
       zlibVersion: text(module._objtable_zlib_version()),
       // bytes: a Uint8Array holding one whole container file.
       read(bytes) {
         const input = module._malloc(Math.max(bytes.length, 1));
-        if (!input) return outOfMemory;
+        if (!input) return outOfMemory();
         module.HEAPU8.set(bytes, input);
         const reading = module._objtable_read(input, bytes.length);
         module._free(input);
-        if (!reading) return outOfMemory;
+        if (!reading) return outOfMemory();
         const result = {};
         for (const name of Names) result[name] = text(module["_objtable_" + name](reading));
         result.offset = module._objtable_offset(reading);

@@ -14,5 +14,11 @@ onmessage = async (event) => {
     result = { outcome: "OpenFailed", message: `could not open file: ${error && error.message}`, count: 0,
                values: new Uint8Array(0) };
   }
-  postMessage({ id, result }, [result.values.buffer]);
+  try {
+    postMessage({ id, result }, [result.values.buffer]);
+  } catch (error) {
+    // Every file is answered, or the page would wait for it forever.
+    postMessage({ id, result: { outcome: "OpenFailed", message: `could not open file: ${error && error.message}`,
+                                count: 0, values: new Uint8Array(0) } });
+  }
 };
