@@ -37,8 +37,10 @@ if [ ! -f "$zlib/libz.a" ]; then
 fi
 
 echo "-- WebAssembly module"
-# The `web` preset, in BUILD_DIR when another is named.
-emcmake cmake --preset web -B "$build/wasm" -DZLIB_INCLUDE_DIR="$zlib/include" -DZLIB_LIBRARY="$zlib/libz.a" >/dev/null
+# The `web` preset, in BUILD_DIR when another is named. Its toolchain file is
+# named again: emcmake would otherwise put Debian's plain one in its place,
+# without WebAssembly exceptions (every rejection would escape the module).
+emcmake cmake --preset web -B "$build/wasm" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/emscripten.cmake" -DZLIB_INCLUDE_DIR="$zlib/include" -DZLIB_LIBRARY="$zlib/libz.a" >/dev/null
 cmake --build "$build/wasm" --target objtable_wasm -j 2
 module=$build/wasm/web/wasm/objtable-module.js
 
