@@ -6,6 +6,7 @@
 #include "structural/object_scan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -67,7 +68,7 @@ class ObjectScanner final : public SlideListener {
   void keepNames();
   Row rowAt(std::uint32_t objectAt) const;
   bool readIndexedObject(RowSink& rows);
-  std::uint32_t readIndexedStartTag(std::uint32_t at, Role role, Field field);
+  std::uint32_t readIndexedStartTag(std::uint32_t at, Role role, Field field, std::size_t& closesWalked);
   std::uint32_t readIndexedAttributes(std::uint32_t at) const;
 
   BlockCursor cursor_;
@@ -338,6 +339,31 @@ Row ObjectScanner::rowAt(std::uint32_t objectAt) const {
              upToNul(values_[Orientation]), upToNul(values_[Player]), hasValue_[Name] ? upToNul(values_[Name]) : ""};
 }
 
+// Names are short: compared inline, eight bytes a step; the last step
+// loads eight bytes and masks off what follows the name, when the window
+// holds them (`room`: the bytes readable from `a`, and from `b` < `a`).
+bool sameBytes(const char* a, const char* b, std::size_t n, std::size_t room) noexcept {
+  for (; n >= 8; a += 8, b += 8, n -= 8, room -= 8) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) return false;
+  }
+  if (n == 0) return true;
+  if (std::endian::native == std::endian::little && room >= 8) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    return ((x ^ y) & ((std::uint64_t{1} << (8 * n)) - 1)) == 0;  // the first n bytes
+  }
+  for (; n != 0; ++a, ++b, --n) {
+    if (*a != *b) return false;
+  }
+  return true;
+}
+
 bool isBlank(char c) noexcept { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
 // The attributes from the space after a start tag's name, as readAttributes
@@ -371,13 +397,14 @@ std::uint32_t ObjectScanner::readIndexedAttributes(std::uint32_t at) const {
 
 // A start tag at `at`, as readStartTag reads it: the position of its '>',
 // or 0 where the walk gives up.
-std::uint32_t ObjectScanner::readIndexedStartTag(std::uint32_t at, Role role, Field field) {
+[[gnu::always_inline]] inline std::uint32_t ObjectScanner::readIndexedStartTag(std::uint32_t at, Role role, Field field,
+                                                                               std::size_t& closesWalked) {
   const char* text = cursor_.windowBegin();
   const auto size = static_cast<std::uint32_t>(cursor_.windowSize());
   if (at + 1 >= size || text[at + 1] == '/' || text[at + 1] == '?' || indexedDepth_ == IndexedDepth) return 0;
   const std::uint32_t* closes = index_.closes();
-  while (closes[closesWalked_] <= at) ++closesWalked_;
-  const std::uint32_t close = closes[closesWalked_];
+  while (closes[closesWalked] <= at) ++closesWalked;
+  const std::uint32_t close = closes[closesWalked];
   if (close == size) return 0;
   // The name ends at the first '>' or space.
   const std::uint32_t nameEnd = index_.nextSpace(at + 1, close);
@@ -401,6 +428,8 @@ bool ObjectScanner::readIndexedObject(RowSink& rows) {
   const char* text = cursor_.windowBegin();
   const auto size = static_cast<std::uint32_t>(cursor_.windowSize());
   const std::uint32_t* opens = index_.opens();
+  std::size_t opensWalked = opensWalked_;
+  std::size_t closesWalked = closesWalked_;
 
   indexedDepth_ = 0;
   std::uint32_t children = 0;
@@ -409,11 +438,11 @@ bool ObjectScanner::readIndexedObject(RowSink& rows) {
   std::string_view values[FieldCount];
 
   std::uint32_t close =
-      readIndexedStartTag(static_cast<std::uint32_t>(cursor_.windowPosition()), Role::Object, FieldCount);
+      readIndexedStartTag(static_cast<std::uint32_t>(cursor_.windowPosition()), Role::Object, FieldCount, closesWalked);
   if (close == 0) return false;
   for (;;) {
-    while (opens[opensWalked_] <= close) ++opensWalked_;
-    const std::uint32_t open = opens[opensWalked_];
+    while (opens[opensWalked] <= close) ++opensWalked;
+    const std::uint32_t open = opens[opensWalked];
     if (open + 1 >= size || open - close - 1 > TokenLimit) return false;
     const IndexedElement& top = indexedPath_[indexedDepth_ - 1];
     if (top.role == Role::Value && !has[top.field]) {
@@ -426,7 +455,8 @@ bool ObjectScanner::readIndexedObject(RowSink& rows) {
     }
     if (text[open + 1] == '/') {
       close = open + 2 + top.size;
-      if (close >= size || text[close] != '>' || std::memcmp(text + open + 2, text + top.name, top.size) != 0) {
+      if (close >= size || text[close] != '>' ||
+          !sameBytes(text + open + 2, text + top.name, top.size, size - (open + 2))) {
         return false;
       }
       if (--indexedDepth_ == 0) break;
@@ -444,13 +474,15 @@ bool ObjectScanner::readIndexedObject(RowSink& rows) {
       if (positionChildren < 2) role = Role::Value, field = positionChildren == 0 ? PosX : PosY;
       ++positionChildren;
     }
-    close = readIndexedStartTag(open, role, field);
+    close = readIndexedStartTag(open, role, field, closesWalked);
     if (close == 0) return false;
   }
   if (children < 7 || positionChildren < 2 || !has[Type] || !has[PosX] || !has[PosY] || !has[Orientation] ||
       !has[Player]) {
     return false;
   }
+  opensWalked_ = opensWalked;
+  closesWalked_ = closesWalked;
   rows.addRow(Row{values[Type], values[PosX], values[PosY], values[Orientation], values[Player],
                   has[Name] ? values[Name] : std::string_view()});
   cursor_.moveTo(close + 1);

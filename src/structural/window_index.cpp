@@ -19,7 +19,7 @@ std::size_t appendPositions(std::uint32_t* out, std::size_t count, std::uint64_t
 }
 
 // Room for a block's worth more positions after `count`.
-void makeRoom(std::vector<std::uint32_t>& positions, std::size_t count) {
+[[gnu::always_inline]] inline void makeRoom(std::vector<std::uint32_t>& positions, std::size_t count) {
   if (positions.size() < count + 65) positions.resize(2 * positions.size() + 1024);
 }
 
@@ -30,9 +30,12 @@ void WindowIndex::build(const char* begin, std::size_t size, ClassifyBlock class
   usable_ = size < std::numeric_limits<std::uint32_t>::max() - 128 && std::memchr(begin, '\0', size) == nullptr;
   if (!usable_) return;
   const std::size_t words = size / 64 + 2;
-  spaces_.assign(words, 0);
-  equals_.assign(words, 0);
-  quotes_.assign(words, 0);
+  // Every word is written below but the last one or two, which stay clear.
+  for (auto* bits : {&spaces_, &equals_, &quotes_}) {
+    bits->resize(words);
+    bits->back() = 0;
+    (*bits)[words - 2] = 0;
+  }
   std::size_t openCount = 0;
   std::size_t closeCount = 0;
   for (std::size_t at = 0; at < size; at += 64) {
