@@ -132,13 +132,6 @@ class BlockCursor {
   // Slides the window, keeping nothing: called with the window used up.
   bool refill() { return slideKeeping(at_); }
 
-  // The window as a whole, and the cursor as a position in it, for a reader
-  // that walks an index of the window; it moves the cursor only forward.
-  const char* windowBegin() const noexcept { return begin_; }
-  std::size_t windowSize() const noexcept { return static_cast<std::size_t>(end_ - begin_); }
-  std::size_t windowPosition() const noexcept { return static_cast<std::size_t>(at_ - begin_); }
-  void moveTo(std::size_t windowPosition) noexcept { at_ = begin_ + windowPosition; }
-
  private:
   std::uint32_t offsetOf(const char* p) const noexcept {
     return static_cast<std::uint32_t>(offset_ + static_cast<std::size_t>(p - begin_));

@@ -5,16 +5,12 @@
 // element is only its name on a stack.
 #include "structural/object_scan.h"
 
-#include <algorithm>
-#include <bit>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "stage/format_error.h"
 #include "structural/block_cursor.h"
-#include "structural/window_index.h"
 
 namespace objtable {
 namespace structural {
@@ -34,8 +30,7 @@ bool spilled(std::string_view token, const std::string& spill) noexcept { return
 
 class ObjectScanner final : public SlideListener {
  public:
-  ObjectScanner(DocumentText& document, ClassifyBlock classify)
-      : cursor_(document, classify, *this), classify_(classify) {}
+  ObjectScanner(DocumentText& document, ClassifyBlock classify) : cursor_(document, classify, *this) {}
   ObjectScanner(const ObjectScanner&) = delete;
   ObjectScanner& operator=(const ObjectScanner&) = delete;
 
@@ -67,28 +62,8 @@ class ObjectScanner final : public SlideListener {
   void pop() noexcept;
   void keepNames();
   Row rowAt(std::uint32_t objectAt) const;
-  bool readIndexedObject(RowSink& rows);
-  std::uint32_t readIndexedStartTag(std::uint32_t at, Role role, Field field, std::size_t& closesWalked);
-  std::uint32_t readIndexedAttributes(std::uint32_t at) const;
 
   BlockCursor cursor_;
-  ClassifyBlock classify_;
-  // The window's index, built when the first object in the window is read,
-  // dropped at each slide; and how far its position arrays have been walked.
-  WindowIndex index_;
-  std::size_t opensWalked_ = 0;
-  std::size_t closesWalked_ = 0;
-  // The open elements of the object read from the index: names as
-  // positions in the window.
-  struct IndexedElement {
-    std::uint32_t name;
-    std::uint32_t size;
-    Role role;
-    Field field;
-  };
-  static constexpr std::size_t IndexedDepth = 16;
-  IndexedElement indexedPath_[IndexedDepth];
-  std::size_t indexedDepth_ = 0;
   // The open elements from the object down. Names stay in the window until
   // it slides; then they move to names_, which is a stack like the path:
   // path_[0, keptNames_) are kept there, in order, the rest in the window.
@@ -111,7 +86,6 @@ class ObjectScanner final : public SlideListener {
 // the open names and the object's values so far. Each is copied at most
 // once, so even a path a million deep costs one copy per name.
 void ObjectScanner::beforeSlide() {
-  index_.drop();
   keepNames();
   for (int field = 0; field < FieldCount; ++field) {
     if (hasValue_[field] && valueInWindow_[field]) {
@@ -339,167 +313,15 @@ Row ObjectScanner::rowAt(std::uint32_t objectAt) const {
              upToNul(values_[Orientation]), upToNul(values_[Player]), hasValue_[Name] ? upToNul(values_[Name]) : ""};
 }
 
-// Names are short: compared inline, eight bytes a step; the last step
-// loads eight bytes and masks off what follows the name, when the window
-// holds them (`room`: the bytes readable from `a`, and from `b` < `a`).
-bool sameBytes(const char* a, const char* b, std::size_t n, std::size_t room) noexcept {
-  for (; n >= 8; a += 8, b += 8, n -= 8, room -= 8) {
-    std::uint64_t x;
-    std::uint64_t y;
-    std::memcpy(&x, a, 8);
-    std::memcpy(&y, b, 8);
-    if (x != y) return false;
-  }
-  if (n == 0) return true;
-  if (std::endian::native == std::endian::little && room >= 8) {
-    std::uint64_t x;
-    std::uint64_t y;
-    std::memcpy(&x, a, 8);
-    std::memcpy(&y, b, 8);
-    return ((x ^ y) & ((std::uint64_t{1} << (8 * n)) - 1)) == 0;  // the first n bytes
-  }
-  for (; n != 0; ++a, ++b, --n) {
-    if (*a != *b) return false;
-  }
-  return true;
-}
-
-bool isBlank(char c) noexcept { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
-
-// The attributes from the space after a start tag's name, as readAttributes
-// reads them; the position of the tag's '>', or 0 where the walk gives up.
-std::uint32_t ObjectScanner::readIndexedAttributes(std::uint32_t at) const {
-  const char* text = cursor_.windowBegin();
-  const auto size = static_cast<std::uint32_t>(cursor_.windowSize());
-  const auto tokenBound = [size](std::uint32_t from) {
-    return static_cast<std::uint32_t>(std::min<std::size_t>(size, std::size_t{from} + TokenLimit + 1));
-  };
-  for (;;) {
-    if (at >= size) return 0;
-    if (isBlank(text[at])) {
-      if (++at >= size) return 0;
-      if (text[at] == '>') return at;
-      continue;
-    }
-    std::uint32_t bound = tokenBound(at);
-    const std::uint32_t equals = index_.nextEquals(at, bound);
-    if (equals == bound) return 0;
-    at = equals + 2;  // the '=' and the opening quote, not checked
-    if (at >= size) return 0;
-    bound = tokenBound(at);
-    const std::uint32_t quote = index_.nextQuote(at, bound);
-    if (quote == bound) return 0;
-    at = quote + 1;
-    if (at >= size) return 0;
-    if (text[at] == '>') return at;
-  }
-}
-
-// A start tag at `at`, as readStartTag reads it: the position of its '>',
-// or 0 where the walk gives up.
-[[gnu::always_inline]] inline std::uint32_t ObjectScanner::readIndexedStartTag(std::uint32_t at, Role role, Field field,
-                                                                               std::size_t& closesWalked) {
-  const char* text = cursor_.windowBegin();
-  const auto size = static_cast<std::uint32_t>(cursor_.windowSize());
-  if (at + 1 >= size || text[at + 1] == '/' || text[at + 1] == '?' || indexedDepth_ == IndexedDepth) return 0;
-  const std::uint32_t* closes = index_.closes();
-  while (closes[closesWalked] <= at) ++closesWalked;
-  const std::uint32_t close = closes[closesWalked];
-  if (close == size) return 0;
-  // The name ends at the first '>' or space.
-  const std::uint32_t nameEnd = index_.nextSpace(at + 1, close);
-  if (nameEnd - (at + 1) > TokenLimit) return 0;
-  indexedPath_[indexedDepth_++] = {at + 1, nameEnd - (at + 1), role, field};
-  return nameEnd == close ? close : readIndexedAttributes(nameEnd);
-}
-
-// The object at the cursor read from the window's index, every rule checked
-// in document order. True with its row added and the cursor past its end
-// tag; false, with nothing added and the cursor where it was, wherever the
-// walk gives up: a fault, the window's end, a long token or text, a deep
-// path. The step-by-step read then reads the object and raises the fault.
-bool ObjectScanner::readIndexedObject(RowSink& rows) {
-  if (!index_.built()) {
-    index_.build(cursor_.windowBegin(), cursor_.windowSize(), classify_);
-    opensWalked_ = 0;
-    closesWalked_ = 0;
-  }
-  if (!index_.usable()) return false;
-  const char* text = cursor_.windowBegin();
-  const auto size = static_cast<std::uint32_t>(cursor_.windowSize());
-  const std::uint32_t* opens = index_.opens();
-  std::size_t opensWalked = opensWalked_;
-  std::size_t closesWalked = closesWalked_;
-
-  indexedDepth_ = 0;
-  std::uint32_t children = 0;
-  std::uint32_t positionChildren = 0;
-  bool has[FieldCount] = {};
-  std::string_view values[FieldCount];
-
-  std::uint32_t close =
-      readIndexedStartTag(static_cast<std::uint32_t>(cursor_.windowPosition()), Role::Object, FieldCount, closesWalked);
-  if (close == 0) return false;
-  for (;;) {
-    while (opens[opensWalked] <= close) ++opensWalked;
-    const std::uint32_t open = opens[opensWalked];
-    if (open + 1 >= size || open - close - 1 > TokenLimit) return false;
-    const IndexedElement& top = indexedPath_[indexedDepth_ - 1];
-    if (top.role == Role::Value && !has[top.field]) {
-      std::uint32_t from = close + 1;
-      while (from < open && isBlank(text[from])) ++from;
-      if (from < open) {
-        values[top.field] = {text + from, open - from};
-        has[top.field] = true;
-      }
-    }
-    if (text[open + 1] == '/') {
-      close = open + 2 + top.size;
-      if (close >= size || text[close] != '>' ||
-          !sameBytes(text + open + 2, text + top.name, top.size, size - (open + 2))) {
-        return false;
-      }
-      if (--indexedDepth_ == 0) break;
-      continue;
-    }
-    Role role = Role::None;
-    Field field = FieldCount;
-    if (top.role == Role::Object) {
-      constexpr Role Roles[7] = {Role::Value, Role::Position, Role::Value, Role::None,
-                                 Role::Value, Role::None,     Role::Value};
-      constexpr Field Fields[7] = {Type, FieldCount, Orientation, FieldCount, Player, FieldCount, Name};
-      if (children < 7) role = Roles[children], field = Fields[children];
-      ++children;
-    } else if (top.role == Role::Position) {
-      if (positionChildren < 2) role = Role::Value, field = positionChildren == 0 ? PosX : PosY;
-      ++positionChildren;
-    }
-    close = readIndexedStartTag(open, role, field, closesWalked);
-    if (close == 0) return false;
-  }
-  if (children < 7 || positionChildren < 2 || !has[Type] || !has[PosX] || !has[PosY] || !has[Orientation] ||
-      !has[Player]) {
-    return false;
-  }
-  opensWalked_ = opensWalked;
-  closesWalked_ = closesWalked;
-  rows.addRow(Row{values[Type], values[PosX], values[PosY], values[Orientation], values[Player],
-                  has[Name] ? values[Name] : std::string_view()});
-  cursor_.moveTo(close + 1);
-  return true;
-}
-
 void ObjectScanner::run(RowSink& rows) {
   checkDeclaration();
   locateObjectList();
   rows.beginTable();
   if (atEndTag()) return;
   for (;;) {
-    if (!readIndexedObject(rows)) {
-      const std::uint32_t objectAt = cursor_.position();
-      readObject();
-      rows.addRow(rowAt(objectAt));
-    }
+    const std::uint32_t objectAt = cursor_.position();
+    readObject();
+    rows.addRow(rowAt(objectAt));
     cursor_.advanceTo<Open>();
     if (cursor_.atEnd()) throw FormatError{DocumentFault::ListCutOff, cursor_.position()};
     if (atEndTag()) return;
