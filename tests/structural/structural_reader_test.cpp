@@ -72,14 +72,15 @@ std::vector<Case> cases() {
   std::string deepClosed = deep + "leaf";
   for (int i = 2999; i >= 0; --i) deepClosed += "</d" + std::to_string(i % 7) + ">";
   const std::string d = Declaration + Preamble;
-  // Nesting at the indexed walk's depth (16 open elements) and one past it.
+  // Nesting of 16 open elements and of 17, the bound a reader that walks
+  // a fixed-size path of open names would give up at.
   const auto nested = [](int depth) {
     std::string open;
     std::string close;
     for (int i = 2; i < depth; ++i) open += "<n>", close += "</n>";
     return open + "x" + close;
   };
-  // End-tag names around the 8-byte steps of the name comparison, equal and
+  // End-tag names around the 8-byte steps a word-wise comparison takes, equal and
   // differing in their last byte.
   std::string names;
   std::string differing[6];
@@ -89,13 +90,13 @@ std::vector<Case> cases() {
     differing[i++] = d + Plain + plainWith(5, "<" + name + ">v</" + name.substr(0, length - 1) + "f>") + "</L>";
   }
   return {
-      {"markup bytes the indexed walk passes over",
+      {"markup bytes inside names, text and attribute values",
        d + Plain + plainWith(0, "a>b") + plainWith(3, "<a<b>x</a<b>") + plainWith(5, "<f a=\"<\" b=\">\"></f>") +
-           "<O k=\"</O>\">" + plainWith(0, "T").substr(3) + plainWith(3, "<>x</>") + plainWith(0, " \n\t") +
-           plainWith(0, " <q>u</q>T") + plainWith(3, std::string(5000, ' ')) + Plain + "</L>"},
-      {"nesting at and past the indexed walk's depth",
+           "<O k=\"</O>\">" + plainWith(0, "T").substr(3) + plainWith(3, "<>x</>") + plainWith(0, " <q>u</q>T") +
+           plainWith(3, std::string(5000, ' ')) + Plain + plainWith(0, " \n\t") + "</L>"},
+      {"nesting of 16 and of 17 open elements",
        d + plainWith(3, nested(16)) + plainWith(3, nested(17)) + plainWith(0, nested(16)) + Plain + "</L>"},
-      {"end-tag names around the comparison's steps", d + names + Plain + "</L>"},
+      {"end-tag names around 8-byte steps", d + names + Plain + "</L>"},
       {"end-tag name of 7 differing in its last byte", differing[0]},
       {"end-tag name of 8 differing in its last byte", differing[1]},
       {"end-tag name of 9 differing in its last byte", differing[2]},
