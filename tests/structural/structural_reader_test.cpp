@@ -72,7 +72,37 @@ std::vector<Case> cases() {
   std::string deepClosed = deep + "leaf";
   for (int i = 2999; i >= 0; --i) deepClosed += "</d" + std::to_string(i % 7) + ">";
   const std::string d = Declaration + Preamble;
+  // Nesting of 16 open elements and of 17, the bound a reader that walks
+  // a fixed-size path of open names would give up at.
+  const auto nested = [](int depth) {
+    std::string open;
+    std::string close;
+    for (int i = 2; i < depth; ++i) open += "<n>", close += "</n>";
+    return open + "x" + close;
+  };
+  // End-tag names around the 8-byte steps a word-wise comparison takes, equal and
+  // differing in their last byte.
+  std::string names;
+  std::string differing[6];
+  for (int i = 0; const std::size_t length : {7, 8, 9, 15, 16, 17}) {
+    const std::string name(length, 'e');
+    names += plainWith(3, "<" + name + ">v</" + name + ">");
+    differing[i++] = d + Plain + plainWith(5, "<" + name + ">v</" + name.substr(0, length - 1) + "f>") + "</L>";
+  }
   return {
+      {"markup bytes inside names, text and attribute values",
+       d + Plain + plainWith(0, "a>b") + plainWith(3, "<a<b>x</a<b>") + plainWith(5, "<f a=\"<\" b=\">\"></f>") +
+           "<O k=\"</O>\">" + plainWith(0, "T").substr(3) + plainWith(3, "<>x</>") + plainWith(0, " <q>u</q>T") +
+           plainWith(3, std::string(5000, ' ')) + Plain + plainWith(0, " \n\t") + "</L>"},
+      {"nesting of 16 and of 17 open elements",
+       d + plainWith(3, nested(16)) + plainWith(3, nested(17)) + plainWith(0, nested(16)) + Plain + "</L>"},
+      {"end-tag names around 8-byte steps", d + names + Plain + "</L>"},
+      {"end-tag name of 7 differing in its last byte", differing[0]},
+      {"end-tag name of 8 differing in its last byte", differing[1]},
+      {"end-tag name of 9 differing in its last byte", differing[2]},
+      {"end-tag name of 15 differing in its last byte", differing[3]},
+      {"end-tag name of 16 differing in its last byte", differing[4]},
+      {"end-tag name of 17 differing in its last byte", differing[5]},
       {"several objects", documentOf({{"A", "1", "2", "3", "4", "n"}, {"B,c", "&amp;", "x", "y", "z", "Zoë"}})},
       {"empty list", documentWith("")},
       {"long names kept across slides", d + objectOf({"T", "<X>1</X><Y>2</Y>", "3", "h", "4", "f", "N"}, longName) +
