@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that the shipped tool and libobjtable.a hold the structural reader
 # and none of the reference (node) reader, which only tests, fuzzers and
-# benchmarks link.
+# benchmarks link: by their symbols and by what the build put into them.
 #   bash scripts/shipped-readers.sh [BUILD_DIR]   (default build-check)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +19,16 @@ for binary in "$build/objtable" "$build/src/library/libobjtable.a"; do
     status=1
   else
     echo "$binary: structural reader only"
+  fi
+done
+# Inlined code leaves no symbol, so also ask the build what went into each:
+# no source or object of the reference reader's folders.
+for target in objtable src/library/libobjtable.a; do
+  if ninja -C "$build" -t inputs "$target" | grep -E '(^|/)src/(xml|reference)/' >&2; then
+    echo "$target is built from the reference reader's files above" >&2
+    status=1
+  else
+    echo "$target: built from none of the reference reader's files"
   fi
 done
 exit "$status"
