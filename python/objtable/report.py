@@ -128,8 +128,16 @@ def write_files(target: str | os.PathLike[str], paths: Sequence[str], workers: i
 
 def _shown(text: str) -> str:
     """Text as the page shows it: lone surrogates from surrogateescape (bytes
-    that are not UTF-8) become U+FFFD."""
-    return text.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
+    that are not UTF-8) become U+FFFD, and so does any other lone surrogate a
+    caller's string may hold."""
+    try:
+        return text.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
+    except UnicodeEncodeError:
+        escaped = "".join(
+            "\ufffd" if "\ud800" <= character <= "\udfff" and not "\udc80" <= character <= "\udcff" else character
+            for character in text
+        )
+        return escaped.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
 
 
 def _title(paths: Sequence[str]) -> str:

@@ -53,6 +53,14 @@ def test_raw_tables_and_failures_as_data(write):
     assert files[1] == {"path": "bad", "error": "ContainerError", "message": "container rejected: header check failed: format magic"}
 
 
+def test_a_path_with_any_lone_surrogate_is_shown_not_raised(write):
+    table = objtable.read(write("p.qzf", container_of(TRICKY)))
+    for path, shown in [("\udcff.qzf", "\ufffd.qzf"), ("\ud800.qzf", "\ufffd.qzf"), ("a\udfffb\udc80", "a\ufffdb\ufffd")]:
+        page = report.page([(path, table)], title=path)
+        assert json.loads(data_of(page))[0]["path"] == shown
+        assert f"<title>{shown}</title>" in page
+
+
 def test_the_policy_allows_exactly_the_inline_code_by_hash(write):
     page = report.page([("p", objtable.read(write("p.qzf", container_of(TRICKY))))])
     (policy,) = re.findall(r'<meta http-equiv="Content-Security-Policy" content="([^"]*)">', page)
