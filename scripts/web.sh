@@ -37,8 +37,10 @@ if [ ! -f "$zlib/libz.a" ]; then
 fi
 
 echo "-- WebAssembly module"
-# The `web` preset, in BUILD_DIR when another is named.
-emcmake cmake --preset web -B "$build/wasm" -DZLIB_INCLUDE_DIR="$zlib/include" -DZLIB_LIBRARY="$zlib/libz.a" >/dev/null
+# The `web` preset, in BUILD_DIR when another is named. Its toolchain file is
+# named again: emcmake would otherwise put Debian's plain one in its place,
+# without WebAssembly exceptions (every rejection would escape the module).
+emcmake cmake --preset web -B "$build/wasm" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/emscripten.cmake" -DZLIB_INCLUDE_DIR="$zlib/include" -DZLIB_LIBRARY="$zlib/libz.a" >/dev/null
 cmake --build "$build/wasm" --target objtable_wasm -j 2
 module=$build/wasm/web/wasm/objtable-module.js
 
@@ -59,10 +61,10 @@ native=${OBJTABLE_NATIVE_BUILD:-$build/native}
 if [ ! -f "$native/CMakeCache.txt" ]; then
   cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$native" --target reading_json export_test library_test make_seeds fuzz_containers objtable -j 2
+cmake --build "$native" --target reading_json reference_test library_test make_seeds fuzz_containers objtable -j 2
 inputs=$build/equality
 rm -rf "$inputs" && mkdir -p "$inputs"/{cases,seeds/container,seeds/document,seeds/inflation}
-OBJTABLE_CASE_DIR="$inputs/cases" "$native/tests/export_test" >/dev/null
+OBJTABLE_CASE_DIR="$inputs/cases" "$native/tests/reference_test" >/dev/null
 OBJTABLE_CASE_DIR="$inputs/cases" "$native/tests/library_test" --gtest_filter='Library.OutcomesFromMemoryAndFromFiles' >/dev/null
 "$native/fuzz/make_seeds" "$inputs/seeds/container" "$inputs/seeds/document" "$inputs/seeds/inflation"
 for kind in container document inflation; do
@@ -86,6 +88,9 @@ if ! cmp -s "$inputs/native.jsonl" "$inputs/wasm.jsonl"; then
   exit 1
 fi
 echo "equal on ${#cases[@]} inputs ($(cut -d'"' -f8 "$inputs/native.jsonl" | sort | uniq -c | tr -s ' ' | paste -sd,))"
+
+echo "-- the view's columns against its rows, under node"
+node tests/web/columns_test.js
 
 echo "-- the page"
 version=$(sed -n 's/^project(objtable VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)

@@ -1,6 +1,8 @@
 // The page's worker: reads each file it is sent with the WebAssembly module
-// and sends the reading back, its values' bytes moved, not copied. The page
-// puts the module's loader, the wrapper and the module's bytes before this.
+// and sends the reading back as the view's columns, their typed arrays moved,
+// not copied, so the page's thread only draws. The page puts the module's
+// loader, the wrapper, the view (for its columns) and the module's bytes
+// before this.
 "use strict";
 const ready = ObjtableWasm.create(() => ObjtableModule({ wasmBinary: objtableWasmBinary() }));
 ready.then((reader) => postMessage({ ready: true, library: reader.libraryVersion, zlib: reader.zlibVersion }));
@@ -14,5 +16,11 @@ onmessage = async (event) => {
     result = { outcome: "OpenFailed", message: `could not open file: ${error && error.message}`, count: 0,
                values: new Uint8Array(0) };
   }
-  postMessage({ id, result }, [result.values.buffer]);
+  if (result.outcome !== "Table") {
+    postMessage({ id, result }, [result.values.buffer]);
+    return;
+  }
+  const columns = ObjtableView.columnsOf(result.values, result.count);
+  delete result.values;
+  postMessage({ id, result, columns }, ObjtableView.transfer(columns));
 };
