@@ -56,8 +56,8 @@
   }
 
   // Marks for timing tools: where a file's time goes.
-  function show(name, { result, columns }) {
-    performance.mark("objtable-file-read");
+  function show(name, { result, columns, timing }) {
+    performance.mark("objtable-file-read", { detail: timing });
     if (result.outcome !== "Table") {
       view.add({ path: name, error: ObjtableWasm.errorClassOf(result), message: result.message });
       return;

@@ -10,8 +10,12 @@ onmessage = async (event) => {
   const { id, file } = event.data;
   const reader = await ready;
   let result;
+  const started = performance.now();
+  let opened = started;
   try {
-    result = reader.read(new Uint8Array(await file.arrayBuffer()));
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    opened = performance.now();
+    result = reader.read(bytes);
   } catch (error) {
     result = { outcome: "OpenFailed", message: `could not open file: ${error && error.message}`, count: 0,
                values: new Uint8Array(0) };
@@ -20,7 +24,10 @@ onmessage = async (event) => {
     postMessage({ id, result }, [result.values.buffer]);
     return;
   }
+  const read = performance.now();
   const columns = ObjtableView.columnsOf(result.values, result.count);
   delete result.values;
-  postMessage({ id, result, columns }, ObjtableView.transfer(columns));
+  // For timing tools: the worker's own steps, in milliseconds.
+  const timing = { open: opened - started, read: read - opened, columns: performance.now() - read };
+  postMessage({ id, result, columns, timing }, ObjtableView.transfer(columns));
 };
