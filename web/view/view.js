@@ -348,7 +348,9 @@ const ObjtableView = (() => {
         const colour = colours[group[i] % colours.length];
         const left = Math.max(0, Math.round(sx * ratio - half)), right = Math.min(width, Math.round(sx * ratio + half));
         const top = Math.max(0, Math.round(sy * ratio - half)), bottom = Math.min(height, Math.round(sy * ratio + half));
-        for (let row = top; row < bottom; row++) pixels.fill(colour, row * width + left, row * width + right);
+        for (let row = top; row < bottom; row++) {
+          for (let at = row * width + left, stop = row * width + right; at < stop; at++) pixels[at] = colour;
+        }
       }
       const layer = (this.layer ||= document.createElement("canvas"));
       layer.width = width;
@@ -361,17 +363,24 @@ const ObjtableView = (() => {
       return inView;
     }
 
-    // The rows by stripe, then player, then row: made once per file.
+    // The rows by stripe, then player, then row: made once per file, a
+    // counting sort within each stripe (a stripe is a run of rows).
     paintOrder() {
       if (this.data.paintOrder) return this.data.paintOrder;
       const { group } = this.data;
       const n = group.length, players = this.data.players.length;
       const stripes = Math.min(STRIPES, Math.max(1, n));
-      const keys = new Float64Array(n); // exact: below 16 * n * n
-      for (let i = 0; i < n; i++) keys[i] = (Math.floor((i * stripes) / n) * players + group[i]) * n + i;
-      keys.sort();
       const order = new Int32Array(n);
-      for (let k = 0; k < n; k++) order[k] = keys[k] % n;
+      const next = new Int32Array(players);
+      for (let stripe = 0, begin = 0; stripe < stripes; stripe++) {
+        let end = begin;
+        while (end < n && Math.floor((end * stripes) / n) === stripe) end++;
+        next.fill(0);
+        for (let i = begin; i < end; i++) next[group[i]]++;
+        for (let g = 0, at = begin; g < players; g++) { const c = next[g]; next[g] = at; at += c; }
+        for (let i = begin; i < end; i++) order[next[group[i]]++] = i;
+        begin = end;
+      }
       return (this.data.paintOrder = order);
     }
 

@@ -43,6 +43,11 @@ def main(module_js: str, version: str, out: str) -> None:
     # The loader's own copy would be fetched as a data: URL, which the
     # policy refuses; handed the bytes, it fetches nothing.
     binary = f'function objtableWasmBinary() {{\n  return Uint8Array.from(atob("{found.group(1)}"), (c) => c.charCodeAt(0));\n}}\n'
+    # A small container the worker reads a few hundred times before it says
+    # it is ready: the engine compiles the module's hot loops fully once they
+    # have run, and a first large file would otherwise pay for that.
+    sample = base64.b64encode((HERE.parents[1] / "examples" / "sample.qzf").read_bytes()).decode("ascii")
+    binary += f'function objtableWarmUpFile() {{\n  return Uint8Array.from(atob("{sample}"), (c) => c.charCodeAt(0));\n}}\n'
     wrapper = source(HERE / "objtable_wasm.js")
     view = source(VIEW / "view.js")
     worker = "\n".join([module, wrapper, view, binary, source(HERE / "worker.js")])

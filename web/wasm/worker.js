@@ -4,7 +4,12 @@
 // loader, the wrapper, the view (for its columns) and the module's bytes
 // before this.
 "use strict";
-const ready = ObjtableWasm.create(() => ObjtableModule({ wasmBinary: objtableWasmBinary() }));
+const WarmUpReads = 500; // about 0.1 s; the first large read then takes a fifth less
+const ready = ObjtableWasm.create(() => ObjtableModule({ wasmBinary: objtableWasmBinary() })).then((reader) => {
+  const sample = objtableWarmUpFile();
+  for (let i = 0; i < WarmUpReads; i++) reader.read(sample);
+  return reader;
+});
 ready.then((reader) => postMessage({ ready: true, library: reader.libraryVersion, zlib: reader.zlibVersion }));
 onmessage = async (event) => {
   const { id, file } = event.data;
