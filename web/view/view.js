@@ -693,6 +693,8 @@ const ObjtableView = (() => {
       section.append(element("h2", "path", path));
     }
 
+    // file: {path, rows} (rows of the six raw values as strings), or
+    // {path, columns} (what columnsOf makes), or {path, error, message}.
     function add(file) {
       const id = `objtable-file-${++count}`;
       const item = element("li");

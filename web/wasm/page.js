@@ -57,12 +57,11 @@
 
   // Marks for timing tools: where a file's time goes.
   function show(name, { result, columns, timing }) {
-    performance.mark("objtable-file-read", { detail: timing });
+    performance.mark("objtable-file-read", { detail: timing }); // timing: the worker's steps
     if (result.outcome !== "Table") {
       view.add({ path: name, error: ObjtableWasm.errorClassOf(result), message: result.message });
       return;
     }
-    performance.mark("objtable-rows-made"); // made in the worker now: kept so timing tools read the same steps
     view.add({ path: name, columns });
     performance.mark("objtable-file-shown");
     const sections = document.querySelectorAll("section.objtable-file");
