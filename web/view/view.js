@@ -165,7 +165,6 @@ const ObjtableView = (() => {
         if (Number.isFinite(this.x[i]) && Number.isFinite(this.y[i])) this.placed++;
       }
       this.raws = null; // every value as text, flat, six a row
-      this.decoded = null;
       this.searchText = null;
       this.paintOrder = null;
     }
@@ -189,13 +188,7 @@ const ObjtableView = (() => {
     }
 
     decodedValue(row, column) {
-      return this.decoded ? this.decoded[6 * row + column] : decode(this.raw(row, column));
-    }
-
-    // Decoded values of every row, flat, made on the first search or sort.
-    decodeAll() {
-      if (!this.decoded) this.decoded = this.allRaw().slice(0, 6 * this.count).map(decode);
-      return this.decoded;
+      return decode(this.raw(row, column));
     }
 
     colour(group) {
@@ -601,11 +594,13 @@ const ObjtableView = (() => {
         cell.setAttribute("aria-sort", c !== column ? "none" : this.descending ? "descending" : "ascending");
       });
       const n = this.data.count;
-      const decoded = this.data.decodeAll();
+      // The numbers parsed already for the map; text decoded only where a
+      // value is not a number (all of a text column, none of a numeric one).
       const parsed = [null, this.data.x, this.data.y, this.data.angle][column];
       const raws = parsed ? null : this.data.allRaw();
       const keys = parsed || Float64Array.from({ length: n }, (_, i) => number(raws[6 * i + column]));
-      const text = Array.from({ length: n }, (_, i) => decoded[6 * i + column]);
+      const text = new Array(n);
+      for (let i = 0; i < n; i++) if (Number.isNaN(keys[i])) text[i] = this.data.decodedValue(i, column);
       // Numbers in numeric order before the values that are not numbers, those by text.
       const order = Array.from({ length: n }, (_, i) => i);
       order.sort((a, b) => {
@@ -626,8 +621,11 @@ const ObjtableView = (() => {
       if (this.filter.group >= 0 && this.data.group[i] !== this.filter.group) return false;
       if (!this.needle) return true;
       if (!this.data.searchText) {
-        const decoded = this.data.decodeAll();
-        this.data.searchText = Array.from({ length: this.data.count }, (_, i) => decoded.slice(6 * i, 6 * i + 6).join("\u0000").toLowerCase());
+        const raws = this.data.allRaw();
+        this.data.searchText = Array.from({ length: this.data.count }, (_, i) => {
+          const k = 6 * i;
+          return `${decode(raws[k])}\u0000${decode(raws[k + 1])}\u0000${decode(raws[k + 2])}\u0000${decode(raws[k + 3])}\u0000${decode(raws[k + 4])}\u0000${decode(raws[k + 5])}`.toLowerCase();
+        });
       }
       return this.data.searchText[i].includes(this.needle);
     }
