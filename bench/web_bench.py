@@ -23,8 +23,12 @@ WAIT_READY = (
     "(function poll() { document.body.dataset.ready === '1' ? done() : setTimeout(poll, 5); })();"
 )
 # The page's marks in order; the steps between them are reported.
-Marks = ["objtable-read-start", "objtable-file-read", "objtable-rows-made", "objtable-file-shown", "objtable-read-done"]
-Steps = ["worker: file read and WebAssembly reading", "rows made from the values", "view: file added", "to the next frame"]
+Marks = ["objtable-read-start", "objtable-file-read", "objtable-file-shown", "objtable-read-done"]
+Steps = ["to the reading back from the worker", "view: file added", "to the next frame"]
+# The worker's own steps, in the detail of the file-read mark.
+WorkerSteps = [("open", "worker: the file's bytes"), ("read", "worker: WebAssembly reading"),
+               ("columns", "worker: columns made")]
+DETAIL = "const m = performance.getEntriesByName('objtable-file-read'); return m[m.length - 1].detail;"
 MARK = "const m = performance.getEntriesByName(arguments[0]); return m.length ? m[m.length - 1].startTime : null;"
 
 
@@ -51,7 +55,8 @@ def main(page: str, tool: str, file: str, rounds: int) -> None:
             shown = driver.execute_script("return document.querySelectorAll('table.objects tbody tr').length")
             marks = [driver.execute_script(MARK, name) for name in Marks]
             blocked.append(driver.execute_script("return window.longest"))
-            steps.append([b - a for a, b in zip(marks, marks[1:])])
+            detail = driver.execute_script(DETAIL)
+            steps.append([b - a for a, b in zip(marks, marks[1:])] + [detail[key] for key, _ in WorkerSteps])
             if _ == 0:
                 steps.clear()
                 blocked.clear()
@@ -68,7 +73,7 @@ def main(page: str, tool: str, file: str, rounds: int) -> None:
     for name, values in [("tool, whole process", tool_ms), ("page, pick to table drawn", page_ms),
                          ("page, load to ready", load_ms)]:
         print(f"| {name} | {statistics.median(values):.0f} | {min(values):.0f} | {max(values):.0f} |")
-    for i, name in enumerate(Steps):
+    for i, name in enumerate(Steps + [name for _, name in WorkerSteps]):
         values = [step[i] for step in steps]
         print(f"| page step: {name} | {statistics.median(values):.0f} | {min(values):.0f} | {max(values):.0f} |")
     print(f"| page: longest main-thread task while reading | {statistics.median(blocked):.0f} | {min(blocked):.0f} | {max(blocked):.0f} |")

@@ -8,6 +8,8 @@
 
 #if defined(__SSE2__)
 #include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace objtable::checksum {
@@ -114,6 +116,53 @@ std::uint32_t adler32Sse2(std::uint32_t adler, const unsigned char* bytes, std::
 }
 
 bool hasAvx2() noexcept { return __builtin_cpu_supports("avx2"); }
+
+#elif defined(__wasm_simd128__)
+
+std::uint64_t laneSum(v128_t lanes) noexcept {
+  return std::uint64_t{wasm_u32x4_extract_lane(lanes, 0)} + wasm_u32x4_extract_lane(lanes, 1) +
+         wasm_u32x4_extract_lane(lanes, 2) + wasm_u32x4_extract_lane(lanes, 3);
+}
+
+// The SSE2 kernel's steps in WebAssembly's 128-bit SIMD, standing in its
+// place (and the AVX2 one's) in that build: the byte-by-byte definition was
+// two fifths of the WebAssembly reader's time.
+std::uint32_t adler32Simd128(std::uint32_t adler, const unsigned char* bytes, std::size_t size) noexcept {
+  std::uint64_t low = adler & 0xFFFF;
+  std::uint64_t high = adler >> 16;
+  const v128_t zero = wasm_i32x4_splat(0);
+  const v128_t weights[4] = {wasm_i16x8_make(32, 31, 30, 29, 28, 27, 26, 25),
+                             wasm_i16x8_make(24, 23, 22, 21, 20, 19, 18, 17),
+                             wasm_i16x8_make(16, 15, 14, 13, 12, 11, 10, 9), wasm_i16x8_make(8, 7, 6, 5, 4, 3, 2, 1)};
+  while (size >= 32) {
+    const std::size_t steps = std::min(size, Chunk) / 32;
+    v128_t sum = zero;
+    v128_t before = zero;
+    v128_t weighted = zero;
+    for (std::size_t s = 0; s < steps; ++s, bytes += 32) {
+      const v128_t first = wasm_v128_load(bytes);
+      const v128_t second = wasm_v128_load(bytes + 16);
+      before = wasm_i32x4_add(before, sum);
+      const v128_t pairs =
+          wasm_i16x8_add(wasm_u16x8_extadd_pairwise_u8x16(first), wasm_u16x8_extadd_pairwise_u8x16(second));
+      sum = wasm_i32x4_add(sum, wasm_u32x4_extadd_pairwise_u16x8(pairs));
+      weighted = wasm_i32x4_add(weighted, wasm_i32x4_dot_i16x8(wasm_u16x8_extend_low_u8x16(first), weights[0]));
+      weighted = wasm_i32x4_add(weighted, wasm_i32x4_dot_i16x8(wasm_u16x8_extend_high_u8x16(first), weights[1]));
+      weighted = wasm_i32x4_add(weighted, wasm_i32x4_dot_i16x8(wasm_u16x8_extend_low_u8x16(second), weights[2]));
+      weighted = wasm_i32x4_add(weighted, wasm_i32x4_dot_i16x8(wasm_u16x8_extend_high_u8x16(second), weights[3]));
+    }
+    high += 32 * steps * low + 32 * laneSum(before) + laneSum(weighted);
+    low += laneSum(sum);
+    low %= Modulus;
+    high %= Modulus;
+    size -= 32 * steps;
+  }
+  return adler32Bytes(combine(low, high), bytes, size);
+}
+
+constexpr Adler32Update adler32Sse2 = adler32Simd128;
+constexpr Adler32Update adler32Avx2 = adler32Simd128;
+bool hasAvx2() noexcept { return false; }
 
 #else
 

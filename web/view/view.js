@@ -66,44 +66,130 @@ const ObjtableView = (() => {
     });
   }
 
+  // A file's values in columns, made from the NUL-ended UTF-8 values the
+  // reader gives (six a row) where they arrive (the drop page's worker): the
+  // bytes with where each value starts, the numbers parsed, the players as
+  // indices in order of first appearance. Typed arrays move between threads
+  // without a copy (`transfer` lists them); strings are made only for the
+  // rows shown and the values searched or sorted.
+  function columnsOf(values, count) {
+    const n = count * COLUMNS.length;
+    const starts = new Uint32Array(n + 1);
+    for (let at = 0, k = 0; k < n; at++) if (values[at] === 0) starts[++k] = at + 1;
+    const x = new Float64Array(count), y = new Float64Array(count), angle = new Float64Array(count);
+    const player = new Int32Array(count);
+    const keys = new Map(), playerKeys = [];
+    const text = new TextDecoder();
+    for (let i = 0; i < count; i++) {
+      const first = 6 * i;
+      x[i] = numberAt(values, starts[first + 1], starts[first + 2] - 1);
+      y[i] = numberAt(values, starts[first + 2], starts[first + 3] - 1);
+      angle[i] = numberAt(values, starts[first + 3], starts[first + 4] - 1);
+      // A short ASCII player is looked up by a number made of its bytes
+      // (one past each byte, so that no two differ only by NULs), any
+      // other by its text.
+      const begin = starts[first + 4], end = starts[first + 5] - 1;
+      let code = end - begin <= 6 ? 0 : -1;
+      for (let at = begin; code >= 0 && at < end; at++) code = values[at] < 0x80 ? code * 129 + values[at] + 1 : -1;
+      const key = code >= 0 ? code : text.decode(values.subarray(begin, end));
+      let index = keys.get(key);
+      if (index === undefined) {
+        index = keys.size;
+        keys.set(key, index);
+        playerKeys.push(code >= 0 ? String.fromCharCode.apply(null, values.subarray(begin, end)) : key);
+      }
+      player[i] = index;
+    }
+    return { count, values, starts, x, y, angle, player, playerKeys };
+  }
+
+  const transfer = (columns) => [columns.values, columns.starts, columns.x, columns.y, columns.angle, columns.player].map((a) => a.buffer);
+
+  // number() of the bytes [begin, end): plain decimals of up to 15 digits
+  // exactly (one division of two exact doubles rounds correctly, as Number
+  // does), anything else through the text.
+  function numberAt(bytes, begin, end) {
+    let at = begin, negative = false;
+    if (at < end && (bytes[at] === 0x2b || bytes[at] === 0x2d)) negative = bytes[at++] === 0x2d;
+    let mantissa = 0, digits = 0, scale = 1, point = false, plain = at < end;
+    for (; at < end; at++) {
+      const b = bytes[at];
+      if (b >= 0x30 && b <= 0x39) {
+        mantissa = mantissa * 10 + (b - 0x30);
+        digits++;
+        if (point) scale *= 10;
+      } else if (b === 0x2e && !point) {
+        point = true;
+      } else {
+        plain = false;
+        break;
+      }
+    }
+    if (plain && digits > 0 && digits <= 15) return negative ? -(mantissa / scale) : mantissa / scale;
+    for (at = begin; at < end; at++) if (bytes[at] >= 0x80) return NaN; // the rule is ASCII only
+    return number(String.fromCharCode.apply(null, bytes.subarray(begin, end)));
+  }
+
+  // The same columns from rows of strings (the Python command's page).
+  function columnsOfRows(rows) {
+    const count = rows.length;
+    const x = new Float64Array(count), y = new Float64Array(count), angle = new Float64Array(count);
+    const player = new Int32Array(count);
+    const keys = new Map();
+    for (let i = 0; i < count; i++) {
+      const row = rows[i];
+      x[i] = number(row[1]);
+      y[i] = number(row[2]);
+      angle[i] = number(row[3]);
+      let index = keys.get(row[4]);
+      if (index === undefined) keys.set(row[4], (index = keys.size));
+      player[i] = index;
+    }
+    return { count, rows, x, y, angle, player, playerKeys: [...keys.keys()] };
+  }
+
   // One file's data with the parsed columns the map and the sort need.
   class FileData {
-    constructor(rows) {
-      this.rows = rows;
-      const n = rows.length;
-      this.x = new Float64Array(n);
-      this.y = new Float64Array(n);
-      this.angle = new Float64Array(n);
-      this.group = new Int32Array(n);
-      const groups = new Map();
-      for (let i = 0; i < n; i++) {
-        const row = rows[i];
-        this.x[i] = number(row[1]);
-        this.y[i] = number(row[2]);
-        this.angle[i] = number(row[3]);
-        if (!groups.has(row[4])) groups.set(row[4], groups.size);
-      }
-      this.players = playerOrder([...groups.keys()]);
+    constructor(columns) {
+      this.columns = columns;
+      const n = (this.count = columns.count);
+      ({ x: this.x, y: this.y, angle: this.angle } = columns);
+      this.players = playerOrder([...columns.playerKeys]);
       const rank = new Map(this.players.map((key, index) => [key, index]));
-      for (let i = 0; i < n; i++) this.group[i] = rank.get(rows[i][4]);
+      const rankOf = Int32Array.from(columns.playerKeys, (key) => rank.get(key));
+      this.group = new Int32Array(n);
       this.playerCounts = new Array(this.players.length).fill(0);
       this.placed = 0;
       for (let i = 0; i < n; i++) {
-        this.playerCounts[this.group[i]]++;
+        const g = (this.group[i] = rankOf[columns.player[i]]);
+        this.playerCounts[g]++;
         if (Number.isFinite(this.x[i]) && Number.isFinite(this.y[i])) this.placed++;
       }
-      this.decoded = null;
+      this.raws = null; // every value as text, flat, six a row
       this.searchText = null;
+      this.paintOrder = null;
+    }
+
+    raw(row, column) {
+      const { rows, values, starts } = this.columns;
+      if (rows) return rows[row][column];
+      if (this.raws) return this.raws[6 * row + column];
+      const k = 6 * row + column;
+      return (this.text ||= new TextDecoder()).decode(values.subarray(starts[k], starts[k + 1] - 1));
+    }
+
+    // Every raw value, flat: one decoding of the whole block (a NUL ends
+    // any unfinished sequence, so each value reads as it would alone).
+    allRaw() {
+      if (!this.raws) {
+        const { rows, values } = this.columns;
+        this.raws = rows ? rows.flat() : new TextDecoder().decode(values).split("\0");
+      }
+      return this.raws;
     }
 
     decodedValue(row, column) {
-      return this.decoded ? this.decoded[row][column] : decode(this.rows[row][column]);
-    }
-
-    // Decoded values of every row, made on the first search or sort.
-    decodeAll() {
-      if (!this.decoded) this.decoded = this.rows.map((row) => row.map(decode));
-      return this.decoded;
+      return decode(this.raw(row, column));
     }
 
     colour(group) {
@@ -189,55 +275,125 @@ const ObjtableView = (() => {
 
     draw() {
       const context = this.canvas.getContext("2d");
-      const { x, y, angle, group } = this.data;
       context.setTransform(this.ratio, 0, 0, this.ratio, 0, 0);
       context.clearRect(0, 0, this.width, this.height);
       this.grid(context);
       const round = this.data.placed <= SMALL_MARKERS;
+      const inView = round ? this.paths(context) : this.squares(context);
+      // Past a few thousand objects in view the arrows only cover the
+      // markers: they are drawn once zooming in has left fewer.
+      if (inView <= SMALL_MARKERS) this.arrows(context);
+      if (this.pinned >= 0 && this.visible(this.pinned)) this.ring(context, this.pinned);
+    }
+
+    onScreen(sx, sy) {
+      return sx > -ARROW_PX && sx < this.width + ARROW_PX && sy > -ARROW_PX && sy < this.height + ARROW_PX;
+    }
+
+    // Round markers as paths filled in one pass, a few fills however many
+    // objects there are: per player and per stripe of the rows, the stripes
+    // drawn in turn so that no player always covers the others on a crowded
+    // map. Gives how many are in view.
+    paths(context) {
+      const { x, y, group } = this.data;
+      const radius = 4;
       let inView = 0;
-      const radius = round ? 4 : 2;
-      // Paths filled in one pass, a few fills and strokes however many
-      // objects there are: the markers per player and per stripe of the
-      // rows, the stripes drawn in turn so that no player always covers the
-      // others on a crowded map; the arrows per player.
       const stripes = Math.min(STRIPES, Math.max(1, x.length));
       const markers = Array.from({ length: stripes }, () => this.data.players.map(() => new Path2D()));
-      const arrows = this.data.players.map(() => new Path2D());
       for (let i = 0; i < x.length; i++) {
-        const g = group[i];
-        const marker = markers[Math.floor((i * stripes) / x.length)][g];
-        if (this.filter.group >= 0 && g !== this.filter.group) continue;
+        if (!this.visible(i)) continue;
         const sx = this.screenX(x[i]), sy = this.screenY(y[i]);
-        if (!(sx > -ARROW_PX && sx < this.width + ARROW_PX && sy > -ARROW_PX && sy < this.height + ARROW_PX)) continue;
+        if (!this.onScreen(sx, sy)) continue;
         inView++;
-        if (round) {
-          marker.moveTo(sx + radius, sy);
-          marker.arc(sx, sy, radius, 0, 2 * Math.PI);
-        } else {
-          marker.rect(sx - radius, sy - radius, 2 * radius, 2 * radius);
-        }
-        if (Number.isFinite(angle[i])) {
-          const radians = angle[i] * Math.PI / 180;
-          arrows[g].moveTo(sx, sy);
-          arrows[g].lineTo(sx + ARROW_PX * Math.cos(radians), sy - ARROW_PX * Math.sin(radians));
-        }
+        const marker = markers[Math.floor((i * stripes) / x.length)][group[i]];
+        marker.moveTo(sx + radius, sy);
+        marker.arc(sx, sy, radius, 0, 2 * Math.PI);
       }
-      context.lineWidth = 1.5;
       for (const stripe of markers) {
         stripe.forEach((path, g) => {
           context.fillStyle = this.data.colour(g);
           context.fill(path);
         });
       }
-      // Past a few thousand objects in view the arrows only cover the
-      // markers: they are drawn once zooming in has left fewer.
-      if (inView <= SMALL_MARKERS) {
-        arrows.forEach((path, g) => {
-          context.strokeStyle = this.data.colour(g);
-          context.stroke(path);
-        });
+      return inView;
+    }
+
+    // Square markers set pixel by pixel in an image laid over the grid, in
+    // the order the paths would be filled (stripe, then player): filling a
+    // path of a million squares took seconds, this some milliseconds.
+    squares(context) {
+      const { x, y, group } = this.data;
+      const order = this.paintOrder();
+      const width = this.canvas.width, height = this.canvas.height, ratio = this.ratio;
+      const image = new ImageData(width, height);
+      const pixels = new Uint32Array(image.data.buffer);
+      const colours = Uint32Array.from(PALETTE, (hex) => {
+        const value = parseInt(hex.slice(1), 16); // RGBA bytes, read as one little-endian word
+        return (0xff << 24 | (value & 0xff) << 16 | (value & 0xff00) | value >>> 16) >>> 0;
+      });
+      const half = 2 * ratio;
+      let inView = 0;
+      for (let k = 0; k < order.length; k++) {
+        const i = order[k];
+        if (!this.visible(i)) continue;
+        const sx = this.screenX(x[i]), sy = this.screenY(y[i]);
+        if (!this.onScreen(sx, sy)) continue;
+        inView++;
+        const colour = colours[group[i] % colours.length];
+        const left = Math.max(0, Math.round(sx * ratio - half)), right = Math.min(width, Math.round(sx * ratio + half));
+        const top = Math.max(0, Math.round(sy * ratio - half)), bottom = Math.min(height, Math.round(sy * ratio + half));
+        for (let row = top; row < bottom; row++) {
+          for (let at = row * width + left, stop = row * width + right; at < stop; at++) pixels[at] = colour;
+        }
       }
-      if (this.pinned >= 0 && this.visible(this.pinned)) this.ring(context, this.pinned);
+      const layer = (this.layer ||= document.createElement("canvas"));
+      layer.width = width;
+      layer.height = height;
+      layer.getContext("2d").putImageData(image, 0, 0);
+      context.save();
+      context.setTransform(1, 0, 0, 1, 0, 0);
+      context.drawImage(layer, 0, 0);
+      context.restore();
+      return inView;
+    }
+
+    // The rows by stripe, then player, then row: made once per file, a
+    // counting sort within each stripe (a stripe is a run of rows).
+    paintOrder() {
+      if (this.data.paintOrder) return this.data.paintOrder;
+      const { group } = this.data;
+      const n = group.length, players = this.data.players.length;
+      const stripes = Math.min(STRIPES, Math.max(1, n));
+      const order = new Int32Array(n);
+      const next = new Int32Array(players);
+      for (let stripe = 0, begin = 0; stripe < stripes; stripe++) {
+        let end = begin;
+        while (end < n && Math.floor((end * stripes) / n) === stripe) end++;
+        next.fill(0);
+        for (let i = begin; i < end; i++) next[group[i]]++;
+        for (let g = 0, at = begin; g < players; g++) { const c = next[g]; next[g] = at; at += c; }
+        for (let i = begin; i < end; i++) order[next[group[i]]++] = i;
+        begin = end;
+      }
+      return (this.data.paintOrder = order);
+    }
+
+    arrows(context) {
+      const { x, y, angle } = this.data;
+      const arrows = this.data.players.map(() => new Path2D());
+      for (let i = 0; i < x.length; i++) {
+        if (!this.visible(i) || !Number.isFinite(angle[i])) continue;
+        const sx = this.screenX(x[i]), sy = this.screenY(y[i]);
+        if (!this.onScreen(sx, sy)) continue;
+        const radians = angle[i] * Math.PI / 180;
+        arrows[this.data.group[i]].moveTo(sx, sy);
+        arrows[this.data.group[i]].lineTo(sx + ARROW_PX * Math.cos(radians), sy - ARROW_PX * Math.sin(radians));
+      }
+      context.lineWidth = 1.5;
+      arrows.forEach((path, g) => {
+        context.strokeStyle = this.data.colour(g);
+        context.stroke(path);
+      });
     }
 
     // Light grid lines at round world coordinates, about every 90 pixels, labelled.
@@ -444,12 +600,16 @@ const ObjtableView = (() => {
         cell.classList.toggle("descending", c === column && this.descending);
         cell.setAttribute("aria-sort", c !== column ? "none" : this.descending ? "descending" : "ascending");
       });
-      const rows = this.data.rows;
-      const decoded = this.data.decodeAll();
-      const keys = rows.map((row) => number(row[column]));
-      const text = decoded.map((row) => row[column]);
+      const n = this.data.count;
+      // The numbers parsed already for the map; text decoded only where a
+      // value is not a number (all of a text column, none of a numeric one).
+      const parsed = [null, this.data.x, this.data.y, this.data.angle][column];
+      const raws = parsed ? null : this.data.allRaw();
+      const keys = parsed || Float64Array.from({ length: n }, (_, i) => number(raws[6 * i + column]));
+      const text = new Array(n);
+      for (let i = 0; i < n; i++) if (Number.isNaN(keys[i])) text[i] = this.data.decodedValue(i, column);
       // Numbers in numeric order before the values that are not numbers, those by text.
-      const order = Array.from(rows, (_, i) => i);
+      const order = Array.from({ length: n }, (_, i) => i);
       order.sort((a, b) => {
         const na = keys[a], nb = keys[b];
         const aNumber = !Number.isNaN(na), bNumber = !Number.isNaN(nb);
@@ -468,13 +628,17 @@ const ObjtableView = (() => {
       if (this.filter.group >= 0 && this.data.group[i] !== this.filter.group) return false;
       if (!this.needle) return true;
       if (!this.data.searchText) {
-        this.data.searchText = this.data.decodeAll().map((row) => row.join("\u0000").toLowerCase());
+        const raws = this.data.allRaw();
+        this.data.searchText = Array.from({ length: this.data.count }, (_, i) => {
+          const k = 6 * i;
+          return `${decode(raws[k])}\u0000${decode(raws[k + 1])}\u0000${decode(raws[k + 2])}\u0000${decode(raws[k + 3])}\u0000${decode(raws[k + 4])}\u0000${decode(raws[k + 5])}`.toLowerCase();
+        });
       }
       return this.data.searchText[i].includes(this.needle);
     }
 
     refresh() {
-      const n = this.data.rows.length;
+      const n = this.data.count;
       const base = this.order || Array.from({ length: n }, (_, i) => i);
       this.shown = this.needle || this.filter.group >= 0 ? base.filter((i) => this.matches(i)) : base;
       this.page = 0;
@@ -496,7 +660,7 @@ const ObjtableView = (() => {
         fragment.append(tr);
       }
       this.body.replaceChildren(fragment);
-      const total = this.data.rows.length;
+      const total = this.data.count;
       const range = this.shown.length ? `Rows ${(start + 1).toLocaleString("en")}–${end.toLocaleString("en")} of ${this.shown.length.toLocaleString("en")}` : "No rows";
       this.status.textContent = this.shown.length === total ? range : `${range} (of ${counted(total, "object", "objects")})`;
       this.previous.disabled = this.page === 0;
@@ -513,7 +677,7 @@ const ObjtableView = (() => {
       item.append(swatch, element("span", "", `Player ${decode(key)} (${data.playerCounts[g].toLocaleString("en")})`));
       list.append(item);
     });
-    const unplaced = data.rows.length - data.placed;
+    const unplaced = data.count - data.placed;
     if (unplaced > 0) {
       list.append(element("li", "unplaced", `${counted(unplaced, "object", "objects")} not on the map: position not a number`));
     }
@@ -534,13 +698,15 @@ const ObjtableView = (() => {
       section.append(element("h2", "path", path));
     }
 
+    // file: {path, rows} (rows of the six raw values as strings), or
+    // {path, columns} (what columnsOf makes), or {path, error, message}.
     function add(file) {
       const id = `objtable-file-${++count}`;
       const item = element("li");
       const link = element("a", "path", file.path);
       link.href = `#${id}`;
       item.append(link);
-      if (file.rows === undefined) {
+      if (file.rows === undefined && file.columns === undefined) {
         item.className = "failed";
         item.append(element("span", "summary", ` failed: ${file.message}`));
         files.append(item);
@@ -552,8 +718,8 @@ const ObjtableView = (() => {
         sections.append(section);
         return;
       }
-      const data = new FileData(file.rows);
-      item.append(element("span", "summary", ` ${counted(file.rows.length, "object", "objects")}`));
+      const data = new FileData(file.columns || columnsOfRows(file.rows));
+      item.append(element("span", "summary", ` ${counted(data.count, "object", "objects")}`));
       files.append(item);
       const section = element("section", "objtable-file");
       heading(section, id, file.path);
@@ -590,5 +756,5 @@ const ObjtableView = (() => {
     };
   }
 
-  return { mount, decode, COLUMNS };
+  return { mount, decode, columnsOf, transfer, COLUMNS };
 })();

@@ -1,7 +1,7 @@
 """Writes the drop page: one self-contained HTML file holding the shared view
 (web/view), the page's own script and style, and the worker's source (the
-WebAssembly module's loader, the wrapper, the module's bytes and the worker
-itself). Every inline script and style is allowed by its sha256 hash alone.
+WebAssembly module's loader, the wrapper, the view, the module's bytes and
+the worker itself). Every inline script and style is allowed by its sha256 hash alone.
 
     python3 make_page.py MODULE_JS VERSION OUT_HTML
 """
@@ -43,12 +43,18 @@ def main(module_js: str, version: str, out: str) -> None:
     # The loader's own copy would be fetched as a data: URL, which the
     # policy refuses; handed the bytes, it fetches nothing.
     binary = f'function objtableWasmBinary() {{\n  return Uint8Array.from(atob("{found.group(1)}"), (c) => c.charCodeAt(0));\n}}\n'
+    # A small container the worker reads a few hundred times before it says
+    # it is ready: the engine compiles the module's hot loops fully once they
+    # have run, and a first large file would otherwise pay for that.
+    sample = base64.b64encode((HERE.parents[1] / "examples" / "sample.qzf").read_bytes()).decode("ascii")
+    binary += f'function objtableWarmUpFile() {{\n  return Uint8Array.from(atob("{sample}"), (c) => c.charCodeAt(0));\n}}\n'
     wrapper = source(HERE / "objtable_wasm.js")
-    worker = "\n".join([module, wrapper, binary, source(HERE / "worker.js")])
+    view = source(VIEW / "view.js")
+    worker = "\n".join([module, wrapper, view, binary, source(HERE / "worker.js")])
     pieces = {
         "VIEW_STYLE": source(VIEW / "view.css"),
         "PAGE_STYLE": source(HERE / "page.css"),
-        "VIEW_SCRIPT": source(VIEW / "view.js"),
+        "VIEW_SCRIPT": view,
         "WRAPPER_SCRIPT": wrapper,
         "PAGE_SCRIPT": source(HERE / "page.js"),
         "WORKER": worker,

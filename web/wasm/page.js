@@ -23,7 +23,7 @@
       performance.mark("objtable-ready");  // for timing tools: the page can read
       return;
     }
-    waiting.get(message.id)(message.result);
+    waiting.get(message.id)(message);
     waiting.delete(message.id);
   };
 
@@ -34,7 +34,8 @@
     jsonl: (rows) => rows.map((row) => JSON.stringify(Object.fromEntries(Columns.map((c, i) => [c, row[i]])))).join("\n") + "\n",
   };
 
-  function saveButtons(section, name, rows) {
+  // columns: the view's columns of a reading; rows made when saved.
+  function saveButtons(section, name, columns) {
     const bar = document.createElement("p");
     bar.className = "objtable-save";
     for (const [format, label, type] of [["csv", "Save CSV", "text/csv"], ["jsonl", "Save JSON lines", "application/x-ndjson"]]) {
@@ -44,7 +45,7 @@
       button.textContent = label;
       button.addEventListener("click", () => {
         const link = document.createElement("a");
-        link.href = URL.createObjectURL(new Blob([formats[format](rows)], { type }));
+        link.href = URL.createObjectURL(new Blob([formats[format](ObjtableWasm.rowsOf(columns.values, columns.count))], { type }));
         link.download = `${name.replace(/\.[^.]*$/, "")}.${format}`;
         link.click();
         setTimeout(() => URL.revokeObjectURL(link.href), 0);
@@ -55,18 +56,16 @@
   }
 
   // Marks for timing tools: where a file's time goes.
-  function show(name, result) {
-    performance.mark("objtable-file-read");
+  function show(name, { result, columns, timing }) {
+    performance.mark("objtable-file-read", { detail: timing }); // timing: the worker's steps
     if (result.outcome !== "Table") {
       view.add({ path: name, error: ObjtableWasm.errorClassOf(result), message: result.message });
       return;
     }
-    const rows = ObjtableWasm.rowsOf(result.values, result.count);
-    performance.mark("objtable-rows-made");
-    view.add({ path: name, rows });
+    view.add({ path: name, columns });
     performance.mark("objtable-file-shown");
     const sections = document.querySelectorAll("section.objtable-file");
-    saveButtons(sections[sections.length - 1], name, rows);
+    saveButtons(sections[sections.length - 1], name, columns);
   }
 
   function read(files) {
@@ -78,8 +77,8 @@
       ++pending;
       const reading = new Promise((resolve) => waiting.set(id, resolve));
       worker.postMessage({ id, file });
-      shown = shown.then(() => reading).then((result) => {
-        show(file.name, result);
+      shown = shown.then(() => reading).then((message) => {
+        show(file.name, message);
         if (--pending === 0) {
           requestAnimationFrame(() => {
             performance.mark("objtable-read-done");  // every file given so far is drawn

@@ -1,21 +1,41 @@
 // The page's worker: reads each file it is sent with the WebAssembly module
-// and sends the reading back, its values' bytes moved, not copied. The page
-// puts the module's loader, the wrapper and the module's bytes before this.
+// and sends the reading back as the view's columns, their typed arrays moved,
+// not copied, so the page's thread only draws. The page puts the module's
+// loader, the wrapper, the view (for its columns) and the module's bytes
+// before this.
 "use strict";
-const ready = ObjtableWasm.create(() => ObjtableModule({ wasmBinary: objtableWasmBinary() }));
+const WarmUpReads = 500; // about 0.1 s; the first large read then takes a fifth less
+const ready = ObjtableWasm.create(() => ObjtableModule({ wasmBinary: objtableWasmBinary() })).then((reader) => {
+  const sample = objtableWarmUpFile();
+  for (let i = 0; i < WarmUpReads; i++) reader.read(sample);
+  return reader;
+});
 ready.then((reader) => postMessage({ ready: true, library: reader.libraryVersion, zlib: reader.zlibVersion }));
 onmessage = async (event) => {
   const { id, file } = event.data;
   const reader = await ready;
   let result;
+  const started = performance.now();
+  let opened = started;
   try {
-    result = reader.read(new Uint8Array(await file.arrayBuffer()));
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    opened = performance.now();
+    result = reader.read(bytes);
   } catch (error) {
     result = { outcome: "OpenFailed", message: `could not open file: ${error && error.message}`, count: 0,
                values: new Uint8Array(0) };
   }
   try {
-    postMessage({ id, result }, [result.values.buffer]);
+    if (result.outcome !== "Table") {
+      postMessage({ id, result }, [result.values.buffer]);
+      return;
+    }
+    const read = performance.now();
+    const columns = ObjtableView.columnsOf(result.values, result.count);
+    delete result.values;
+    // For timing tools: the worker's own steps, in milliseconds.
+    const timing = { open: opened - started, read: read - opened, columns: performance.now() - read };
+    postMessage({ id, result, columns, timing }, ObjtableView.transfer(columns));
   } catch (error) {
     // Every file is answered, or the page would wait for it forever.
     postMessage({ id, result: { outcome: "OpenFailed", message: `could not open file: ${error && error.message}`,
