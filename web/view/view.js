@@ -299,21 +299,25 @@ const ObjtableView = (() => {
       const radius = 4;
       let inView = 0;
       const stripes = Math.min(STRIPES, Math.max(1, x.length));
-      const markers = Array.from({ length: stripes }, () => this.data.players.map(() => new Path2D()));
+      // Paths made only for the players a stripe holds: a file may give
+      // every object a player of its own.
+      const markers = Array.from({ length: stripes }, () => new Map());
       for (let i = 0; i < x.length; i++) {
         if (!this.visible(i)) continue;
         const sx = this.screenX(x[i]), sy = this.screenY(y[i]);
         if (!this.onScreen(sx, sy)) continue;
         inView++;
-        const marker = markers[Math.floor((i * stripes) / x.length)][group[i]];
+        const stripe = markers[Math.floor((i * stripes) / x.length)];
+        let marker = stripe.get(group[i]);
+        if (!marker) stripe.set(group[i], (marker = new Path2D()));
         marker.moveTo(sx + radius, sy);
         marker.arc(sx, sy, radius, 0, 2 * Math.PI);
       }
       for (const stripe of markers) {
-        stripe.forEach((path, g) => {
+        for (const [g, path] of [...stripe].sort((a, b) => a[0] - b[0])) {
           context.fillStyle = this.data.colour(g);
           context.fill(path);
-        });
+        }
       }
       return inView;
     }
