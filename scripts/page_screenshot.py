@@ -1,7 +1,8 @@
 """Makes doc/page.png, the README's picture of the sample's page, with the
-same headless Chromium the page tests use.
+same headless Chromium the page tests use; given the drop page that
+scripts/web.sh writes, doc/drop-page.png too, the sample picked in it.
 
-    PYTHONPATH=build-python/python /usr/bin/python3 scripts/page_screenshot.py
+    PYTHONPATH=build-python/python /usr/bin/python3 scripts/page_screenshot.py [DROP_PAGE.html]
 """
 
 from __future__ import annotations
@@ -34,6 +35,23 @@ def main() -> None:
             actions.perform()
             driver.save_screenshot(str(ROOT / "doc" / "page.png"))
     print(os.path.relpath(ROOT / "doc" / "page.png"))
+    if len(sys.argv) > 1:
+        drop_page(pathlib.Path(sys.argv[1]).resolve())
+
+
+def drop_page(page: pathlib.Path) -> None:
+    from selenium.webdriver.common.by import By
+
+    with chromium(width=1000, height=1100) as driver:
+        driver.get(page.as_uri())
+        driver.set_script_timeout(30)
+        wait = "const done = arguments[0]; (function poll() { document.body.dataset.ready === '1' ? done() : setTimeout(poll, 10); })();"
+        driver.execute_async_script(wait)
+        driver.execute_script("document.body.dataset.ready = '0'")
+        driver.find_element(By.ID, "objtable-pick").send_keys(str(ROOT / "examples" / "sample.qzf"))
+        driver.execute_async_script(wait)
+        driver.save_screenshot(str(ROOT / "doc" / "drop-page.png"))
+    print(os.path.relpath(ROOT / "doc" / "drop-page.png"))
 
 
 if __name__ == "__main__":
