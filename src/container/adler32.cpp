@@ -3,6 +3,7 @@
 // 65521 once per chunk. The AVX2 one is compiled for AVX2 on its own, so the
 // build needs no flag and runs on any x86-64 processor.
 #include "container/adler32.h"
+#include "base/processor.h"
 
 #include <algorithm>
 
@@ -115,8 +116,6 @@ std::uint32_t adler32Sse2(std::uint32_t adler, const unsigned char* bytes, std::
   return adler32Bytes(combine(low, high), bytes, size);
 }
 
-bool hasAvx2() noexcept { return __builtin_cpu_supports("avx2"); }
-
 #elif defined(__wasm_simd128__)
 
 std::uint64_t laneSum(v128_t lanes) noexcept {
@@ -162,13 +161,11 @@ std::uint32_t adler32Simd128(std::uint32_t adler, const unsigned char* bytes, st
 
 constexpr Adler32Update adler32Sse2 = adler32Simd128;
 constexpr Adler32Update adler32Avx2 = adler32Simd128;
-bool hasAvx2() noexcept { return false; }
 
 #else
 
 constexpr Adler32Update adler32Sse2 = adler32Bytes;
 constexpr Adler32Update adler32Avx2 = adler32Bytes;
-bool hasAvx2() noexcept { return false; }
 
 #endif
 
@@ -184,7 +181,7 @@ std::uint32_t adler32Bytes(std::uint32_t adler, const unsigned char* bytes, std:
   return high << 16 | low;
 }
 
-bool adler32Runs(Adler32Kernel kernel) noexcept { return kernel != Adler32Kernel::Avx2 || hasAvx2(); }
+bool adler32Runs(Adler32Kernel kernel) noexcept { return kernel != Adler32Kernel::Avx2 || processorHasAvx2(); }
 
 Adler32Update adler32Of(Adler32Kernel kernel) noexcept {
   switch (kernel) {
@@ -198,7 +195,7 @@ Adler32Update adler32Of(Adler32Kernel kernel) noexcept {
 }
 
 Adler32Update bestAdler32() noexcept {
-  static const Adler32Update best = adler32Of(hasAvx2() ? Adler32Kernel::Avx2 : Adler32Kernel::Sse2);
+  static const Adler32Update best = adler32Of(processorHasAvx2() ? Adler32Kernel::Avx2 : Adler32Kernel::Sse2);
   return best;
 }
 

@@ -2,6 +2,7 @@
 // so the build needs no flag and the tool runs on any x86-64 processor: the
 // processor is asked once, at the first document.
 #include "structural/kernels.h"
+#include "base/processor.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -55,8 +56,6 @@ void classifySse2(const char* bytes, BlockMasks& masks) noexcept {
   masks.other = ~(masks.space | equalTo(low, high, '\n') | equalTo(low, high, '\t') | equalTo(low, high, '\r'));
 }
 
-bool hasAvx2() noexcept { return __builtin_cpu_supports("avx2"); }
-
 #elif defined(__wasm_simd128__)
 
 // WebAssembly's 128-bit SIMD, the same steps as the SSE2 kernel; it stands
@@ -85,13 +84,11 @@ void classifySimd128(const char* bytes, BlockMasks& masks) noexcept {
 
 constexpr ClassifyBlock classifySse2 = classifySimd128;
 constexpr ClassifyBlock classifyAvx2 = classifySimd128;
-bool hasAvx2() noexcept { return false; }
 
 #else
 
 constexpr ClassifyBlock classifySse2 = classifyBytes;
 constexpr ClassifyBlock classifyAvx2 = classifyBytes;
-bool hasAvx2() noexcept { return false; }
 
 #endif
 
@@ -112,12 +109,12 @@ void classifyBytes(const char* bytes, BlockMasks& masks) noexcept {
   masks = m;
 }
 
-bool kernelRuns(Kernel kernel) noexcept { return kernel == Kernel::Sse2 || hasAvx2(); }
+bool kernelRuns(Kernel kernel) noexcept { return kernel == Kernel::Sse2 || processorHasAvx2(); }
 
 ClassifyBlock classifierOf(Kernel kernel) noexcept { return kernel == Kernel::Avx2 ? classifyAvx2 : classifySse2; }
 
 ClassifyBlock bestClassifier() noexcept {
-  static const ClassifyBlock best = classifierOf(hasAvx2() ? Kernel::Avx2 : Kernel::Sse2);
+  static const ClassifyBlock best = classifierOf(processorHasAvx2() ? Kernel::Avx2 : Kernel::Sse2);
   return best;
 }
 
