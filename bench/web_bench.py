@@ -16,12 +16,8 @@ import sys
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tests" / "python"))
-from headless import chromium  # noqa: E402
+from headless import chromium, wait_ready  # noqa: E402
 
-WAIT_READY = (
-    "const done = arguments[0];"
-    "(function poll() { document.body.dataset.ready === '1' ? done() : setTimeout(poll, 5); })();"
-)
 # The page's marks in order; the steps between them are reported.
 Marks = ["objtable-read-start", "objtable-file-read", "objtable-file-shown", "objtable-read-done"]
 Steps = ["to the reading back from the worker", "view: file added", "to the next frame"]
@@ -36,13 +32,12 @@ def main(page: str, tool: str, file: str, rounds: int) -> None:
     target = pathlib.Path(file).resolve()
     tool_ms, page_ms, load_ms, ratios, rows, steps, blocked = [], [], [], [], [], [], []
     with chromium() as driver:
-        driver.set_script_timeout(600)
         for _ in range(rounds + 1):  # the first round warms both up and is not counted
             start = time.perf_counter()
             subprocess.run([tool, str(target)], stdout=subprocess.DEVNULL, check=False, timeout=600)
             native = (time.perf_counter() - start) * 1000
             driver.get(pathlib.Path(page).resolve().as_uri())
-            driver.execute_async_script(WAIT_READY)
+            wait_ready(driver, poll_ms=5, timeout=600)
             load = driver.execute_script(MARK, "objtable-ready")
             driver.execute_script(
                 "document.body.dataset.ready = '0'; window.longest = 0;"
@@ -50,7 +45,7 @@ def main(page: str, tool: str, file: str, rounds: int) -> None:
                 "  window.longest = Math.max(window.longest, e.duration); })).observe({ entryTypes: ['longtask'] });"
             )
             driver.find_element("id", "objtable-pick").send_keys(str(target))
-            driver.execute_async_script(WAIT_READY)
+            wait_ready(driver, poll_ms=5, timeout=600)
             read = driver.execute_script(MARK, "objtable-read-done") - driver.execute_script(MARK, "objtable-read-start")
             shown = driver.execute_script("return document.querySelectorAll('table.objects tbody tr').length")
             marks = [driver.execute_script(MARK, name) for name in Marks]

@@ -16,7 +16,7 @@ import tempfile
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "python"))
 
-from headless import chromium  # noqa: E402
+from headless import chromium, wait_ready  # noqa: E402
 
 
 def main() -> None:
@@ -44,12 +44,10 @@ def drop_page(page: pathlib.Path) -> None:
 
     with chromium(width=1000, height=1100) as driver:
         driver.get(page.as_uri())
-        driver.set_script_timeout(30)
-        wait = "const done = arguments[0]; (function poll() { document.body.dataset.ready === '1' ? done() : setTimeout(poll, 10); })();"
-        driver.execute_async_script(wait)
+        wait_ready(driver)
         driver.execute_script("document.body.dataset.ready = '0'")
         driver.find_element(By.ID, "objtable-pick").send_keys(str(ROOT / "examples" / "sample.qzf"))
-        driver.execute_async_script(wait)
+        wait_ready(driver)
         driver.save_screenshot(str(ROOT / "doc" / "drop-page.png"))
     print(os.path.relpath(ROOT / "doc" / "drop-page.png"))
 

@@ -43,3 +43,13 @@ def chromium(width: int = 1100, height: int = 1000) -> Iterator[webdriver.Chrome
     finally:
         driver.quit()
         shutil.rmtree(profile, ignore_errors=True)
+
+
+def wait_ready(driver: webdriver.Chrome, poll_ms: int = 10, timeout: float = 60) -> None:
+    """Waits until the page says everything given is drawn (body's data-ready "1")."""
+    driver.set_script_timeout(timeout)
+    driver.execute_async_script(
+        "const poll = arguments[0], done = arguments[arguments.length - 1];"
+        "(function check() { document.body.dataset.ready === '1' ? done() : setTimeout(check, poll); })();",
+        poll_ms,
+    )

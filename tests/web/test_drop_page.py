@@ -21,7 +21,7 @@ from selenium.webdriver.common.by import By
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "python"))
 from containers import container, container_of, document, rows_of  # noqa: E402
-from headless import chromium  # noqa: E402
+from headless import chromium, wait_ready  # noqa: E402
 
 PAGE = pathlib.Path(os.environ["OBJTABLE_PAGE"]).resolve()
 READING_JSON = os.environ["OBJTABLE_READING_JSON"]
@@ -60,14 +60,6 @@ def native(folder: pathlib.Path, name: str) -> dict:
     values = reading["values"].encode("latin-1").split(b"\0")[:-1]
     reading["rows"] = [values[i : i + 6] for i in range(0, len(values), 6)]
     return reading
-
-
-def wait_ready(driver) -> None:
-    driver.set_script_timeout(60)
-    driver.execute_async_script(
-        "const done = arguments[0];"
-        "(function poll() { document.body.dataset.ready === '1' ? done() : setTimeout(poll, 10); })();"
-    )
 
 
 @pytest.fixture(scope="module")
