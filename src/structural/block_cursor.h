@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -128,6 +129,10 @@ class BlockCursor {
     at_ += n;
     return true;
   }
+
+  // The window from the cursor on, for a reader that takes it whole and
+  // then steps over what it used.
+  std::span<const char> rest() const noexcept { return {at_, left()}; }
 
   // Slides the window, keeping nothing: called with the window used up.
   bool refill() { return slideKeeping(at_); }

@@ -113,9 +113,11 @@ bool kernelRuns(Kernel kernel) noexcept { return kernel == Kernel::Sse2 || proce
 
 ClassifyBlock classifierOf(Kernel kernel) noexcept { return kernel == Kernel::Avx2 ? classifyAvx2 : classifySse2; }
 
-ClassifyBlock bestClassifier() noexcept {
-  static const ClassifyBlock best = classifierOf(processorHasAvx2() ? Kernel::Avx2 : Kernel::Sse2);
+Kernel bestKernel() noexcept {
+  static const Kernel best = processorHasAvx2() ? Kernel::Avx2 : Kernel::Sse2;
   return best;
 }
+
+ClassifyBlock bestClassifier() noexcept { return classifierOf(bestKernel()); }
 
 }  // namespace objtable::structural

@@ -33,7 +33,9 @@ void classifyBytes(const char* bytes, BlockMasks& masks) noexcept;
 bool kernelRuns(Kernel kernel) noexcept;
 // The kernel's classifier; it must run here.
 ClassifyBlock classifierOf(Kernel kernel) noexcept;
-// The best kernel this processor runs, found once, at the first call.
+// The best kernel this processor runs, and its classifier, found once, at
+// the first call.
+Kernel bestKernel() noexcept;
 ClassifyBlock bestClassifier() noexcept;
 
 }  // namespace objtable::structural

@@ -1,8 +1,9 @@
-// The structural reader. It follows the node reader step for step (the
-// same bytes looked at in the same order, the same look-ahead, the same
-// window slides), so that it fails on the same byte with the same fault;
-// but a token is only found, never copied, unless the row needs it, and an
-// element is only its name on a stack.
+// The structural reader. Its general path follows the node reader step for
+// step (the same bytes looked at in the same order), so that it fails on the
+// same byte with the same fault; but a token is only found, never copied,
+// unless the row needs it, and an element is only its name on a stack. An
+// object shaped like one read before is read by that shape instead
+// (object_shape.h), and only the general path ever raises a fault.
 #include "structural/object_scan.h"
 
 #include <string>
@@ -11,13 +12,11 @@
 
 #include "stage/format_error.h"
 #include "structural/block_cursor.h"
+#include "structural/object_shape.h"
 
 namespace objtable {
 namespace structural {
 namespace {
-
-// The row's values, in the row's order.
-enum Field : std::uint8_t { Type, PosX, PosY, Orientation, Player, Name, FieldCount };
 
 // What an open element is to the row: the object, its 2nd child (which
 // holds x and y), an element whose first text run is a value, or nothing.
@@ -30,12 +29,14 @@ bool spilled(std::string_view token, const std::string& spill) noexcept { return
 
 class ObjectScanner final : public SlideListener {
  public:
-  ObjectScanner(DocumentText& document, ClassifyBlock classify) : cursor_(document, classify, *this) {}
+  ObjectScanner(DocumentText& document, Kernel kernel)
+      : cursor_(document, classifierOf(kernel), *this), shapes_(kernel) {}
   ObjectScanner(const ObjectScanner&) = delete;
   ObjectScanner& operator=(const ObjectScanner&) = delete;
 
   void run(RowSink& rows);
   void beforeSlide() override;
+  std::size_t objectsReadByShape() const noexcept { return byShape_; }
 
  private:
   struct OpenElement {
@@ -52,7 +53,8 @@ class ObjectScanner final : public SlideListener {
   void checkDeclaration();
   void locateObjectList();
   bool atEndTag();
-  void readObject();
+  bool readByShapes(RowSink& rows);
+  bool readObject();
   void readChild();
   void readStartTag(Role role, Field field);
   void readAttributes();
@@ -64,6 +66,8 @@ class ObjectScanner final : public SlideListener {
   Row rowAt(std::uint32_t objectAt) const;
 
   BlockCursor cursor_;
+  ObjectShapes shapes_;
+  std::size_t byShape_ = 0;
   // The open elements from the object down. Names stay in the window until
   // it slides; then they move to names_, which is a stack like the path:
   // path_[0, keptNames_) are kept there, in order, the rest in the window.
@@ -86,6 +90,7 @@ class ObjectScanner final : public SlideListener {
 // the open names and the object's values so far. Each is copied at most
 // once, so even a path a million deep costs one copy per name.
 void ObjectScanner::beforeSlide() {
+  shapes_.abandon();  // the object no longer lies in one window
   keepNames();
   for (int field = 0; field < FieldCount; ++field) {
     if (hasValue_[field] && valueInWindow_[field]) {
@@ -184,7 +189,7 @@ void ObjectScanner::readAttributes() {
     }
     cursor_.token<Equals>(nullptr);
     cursor_.step(2);  // the '=' and the opening quote, not checked
-    cursor_.token<Quote>(nullptr);
+    shapes_.noteAttributeValue(cursor_.token<Quote>(nullptr));
     cursor_.step();
     if (cursor_.current() == '>') return;
   }
@@ -255,25 +260,27 @@ void ObjectScanner::readEndTag() {
 void ObjectScanner::readText() {
   const OpenElement& element = path_.back();
   if (element.role != Role::Value || hasValue_[element.field]) {
-    cursor_.token<Open>(nullptr);
+    shapes_.noteRun(cursor_.token<Open>(nullptr), FieldCount);
     return;
   }
   const Field field = element.field;
   const std::string_view text = cursor_.token<Open>(&kept_[field]);
+  shapes_.noteRun(text, field);
   values_[field] = text;
   valueInWindow_[field] = !spilled(text, kept_[field]);
   hasValue_[field] = true;
 }
 
-// One object, from its '<' to just past its end tag or to the end of the
-// text, which closes every open element.
-void ObjectScanner::readObject() {
+// One object, from its '<' to just past its end tag (true) or to the end
+// of the text, which closes every open element (false).
+bool ObjectScanner::readObject() {
   path_.clear();
   names_.clear();
   keptNames_ = 0;
   objectChildren_ = 0;
   positionChildren_ = 0;
   for (bool& has : hasValue_) has = false;
+  shapes_.begin(cursor_.rest().data());
 
   readStartTag(Role::Object, FieldCount);
   cursor_.skipWhitespace();
@@ -281,14 +288,14 @@ void ObjectScanner::readObject() {
     if (cursor_.atEnd()) {
       path_.clear();
       keptNames_ = 0;
-      return;
+      return false;
     }
     if (cursor_.current() != '<') {
       readText();
     } else if (cursor_.startsWith("</")) {
       readEndTag();
       pop();
-      if (path_.empty()) return;
+      if (path_.empty()) return true;
       cursor_.skipWhitespace();
     } else {
       readChild();
@@ -313,15 +320,37 @@ Row ObjectScanner::rowAt(std::uint32_t objectAt) const {
              upToNul(values_[Orientation]), upToNul(values_[Player]), hasValue_[Name] ? upToNul(values_[Name]) : ""};
 }
 
+// Reads the object at the cursor, and those right after it, by their
+// shapes, for as long as they have one and lie in the window. True with the
+// cursor just past the last of them; false with the cursor on an object's
+// '<' (the first, or one after those read) that the general path must read.
+bool ObjectScanner::readByShapes(RowSink& rows) {
+  while (shapes_.worthTrying()) {
+    Values values;
+    const std::size_t size = shapes_.read(cursor_.rest(), values);
+    if (size == 0) return false;
+    rows.addRow(Row{values[Type], values[PosX], values[PosY], values[Orientation], values[Player], values[Name]});
+    ++byShape_;
+    cursor_.step(size);
+    const std::optional<std::size_t> next = nextObjectAt(cursor_.rest());
+    if (!next) return true;
+    cursor_.step(*next);
+  }
+  return false;
+}
+
 void ObjectScanner::run(RowSink& rows) {
   checkDeclaration();
   locateObjectList();
   rows.beginTable();
   if (atEndTag()) return;
   for (;;) {
-    const std::uint32_t objectAt = cursor_.position();
-    readObject();
-    rows.addRow(rowAt(objectAt));
+    if (!readByShapes(rows)) {
+      const std::uint32_t objectAt = cursor_.position();
+      const bool closed = readObject();
+      rows.addRow(rowAt(objectAt));
+      if (closed) shapes_.learn(cursor_.rest().data());
+    }
     cursor_.advanceTo<Open>();
     if (cursor_.atEnd()) throw FormatError{DocumentFault::ListCutOff, cursor_.position()};
     if (atEndTag()) return;
@@ -330,14 +359,16 @@ void ObjectScanner::run(RowSink& rows) {
 
 }  // namespace
 
-void scanObjectTableWith(Kernel kernel, DocumentText& document, RowSink& rows) {
-  ObjectScanner(document, classifierOf(kernel)).run(rows);
+std::size_t scanObjectTableWith(Kernel kernel, DocumentText& document, RowSink& rows) {
+  ObjectScanner scanner(document, kernel);
+  scanner.run(rows);
+  return scanner.objectsReadByShape();
 }
 
 }  // namespace structural
 
 void scanObjectTable(DocumentText& document, RowSink& rows) {
-  structural::ObjectScanner(document, structural::bestClassifier()).run(rows);
+  structural::ObjectScanner(document, structural::bestKernel()).run(rows);
 }
 
 }  // namespace objtable

@@ -5,6 +5,8 @@
 // node reader's exportObjectTable, which stays the readable definition.
 #pragma once
 
+#include <cstddef>
+
 #include "stage/row_sink.h"
 #include "structural/kernels.h"
 #include "document/document_text.h"
@@ -18,8 +20,9 @@ void scanObjectTable(DocumentText& document, RowSink& rows);
 namespace structural {
 
 // The same with a kernel of the caller's choice, which must run here; for
-// the tests, which run every kernel.
-void scanObjectTableWith(Kernel kernel, DocumentText& document, RowSink& rows);
+// the tests, which run every kernel and see how many objects were read by
+// their shapes (the count returned).
+std::size_t scanObjectTableWith(Kernel kernel, DocumentText& document, RowSink& rows);
 
 }  // namespace structural
 }  // namespace objtable

@@ -1,0 +1,283 @@
+// Shapes of objects: learning one from the general reader's notes, and
+// reading an object by one.
+#include "structural/object_shape.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "structural/block_cursor.h"
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
+namespace objtable::structural {
+namespace {
+
+// Past these an object is left to the general reader: a shape is copied
+// whole when it is learned, and compared with the others.
+constexpr std::size_t MaxShapeBytes = 8192;
+constexpr std::size_t MaxCuts = 64;
+constexpr std::size_t MaxShapes = 4;
+// Objects in a row that no shape fits before shapes rest, and for how many.
+constexpr std::uint32_t MissesBeforeRest = 16;
+constexpr std::uint32_t RestObjects = 4096;
+// Zero bytes after a shape's literals, so that a vector loaded from its last
+// literal stays inside the string.
+constexpr std::size_t Padding = 32;
+
+// The bytes of a text compared a vector at a time: bit i of a mask stands
+// for byte i. A Width of 0 stands for a build without SIMD, which compares
+// through the C library instead.
+#if defined(__SSE2__)
+struct Sse2 {
+  static constexpr std::size_t Width = 16;
+  static std::uint32_t equal(const char* a, const char* b) noexcept {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+  }
+  static std::uint32_t equalTo(const char* a, char c) noexcept {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(c))));
+  }
+};
+struct Avx2 {
+  static constexpr std::size_t Width = 32;
+  [[gnu::target("avx2")]] static std::uint32_t equal(const char* a, const char* b) noexcept {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, y)));
+  }
+  [[gnu::target("avx2")]] static std::uint32_t equalTo(const char* a, char c) noexcept {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(c))));
+  }
+};
+using Narrow = Sse2;
+#elif defined(__wasm_simd128__)
+struct Simd128 {
+  static constexpr std::size_t Width = 16;
+  static std::uint32_t equal(const char* a, const char* b) noexcept {
+    return wasm_i8x16_bitmask(wasm_i8x16_eq(wasm_v128_load(a), wasm_v128_load(b)));
+  }
+  static std::uint32_t equalTo(const char* a, char c) noexcept {
+    return wasm_i8x16_bitmask(wasm_i8x16_eq(wasm_v128_load(a), wasm_i8x16_splat(c)));
+  }
+};
+using Narrow = Simd128;
+#else
+struct Bytewise {
+  static constexpr std::size_t Width = 0;
+  static std::uint32_t equal(const char*, const char*) noexcept { return 0; }
+  static std::uint32_t equalTo(const char*, char) noexcept { return 0; }
+};
+using Narrow = Bytewise;
+#endif
+
+// The low `n` bits, n <= 32.
+inline std::uint32_t lowBits(std::size_t n) noexcept { return n >= 32 ? ~0u : (1u << n) - 1; }
+
+// A place in a text and the text's end. Every look at the text goes through
+// here, and none reaches past the end: a vector is loaded only where the
+// text holds all of it.
+template <typename Lanes>
+class Bytes {
+ public:
+  static constexpr std::size_t Width = Lanes::Width;
+
+  explicit Bytes(std::span<const char> text) noexcept : at_(text.data()), end_(text.data() + text.size()) {}
+
+  const char* at() const noexcept { return at_; }
+  std::size_t left() const noexcept { return static_cast<std::size_t>(end_ - at_); }
+
+  // Steps over the next `n` bytes when they are there and equal
+  // `expected`, which must be readable for Width bytes past `n`.
+  bool skipEqual(const char* expected, std::size_t n) noexcept {
+    if (left() < n) return false;
+    if constexpr (Width != 0) {
+      if (left() - n >= Width) {  // every load below ends inside the text
+        for (std::size_t i = 0; i < n; i += Width) {
+          std::uint32_t differences = ~Lanes::equal(at_ + i, expected + i) & lowBits(Width);
+          if (n - i < Width) differences &= lowBits(n - i);
+          if (differences != 0) return false;
+        }
+        at_ += n;
+        return true;
+      }
+    }
+    if (std::memcmp(at_, expected, n) != 0) return false;
+    at_ += n;
+    return true;
+  }
+
+  // Steps to the next `Stop`; false when the text holds none.
+  template <char Stop>
+  bool skipTo() noexcept {
+    if constexpr (Width != 0) {
+      while (left() >= Width) {
+        if (const std::uint32_t hits = Lanes::equalTo(at_, Stop)) {
+          at_ += __builtin_ctz(hits);
+          return true;
+        }
+        at_ += Width;
+      }
+    }
+    const void* hit = std::memchr(at_, Stop, left());
+    if (hit == nullptr) return false;
+    at_ = static_cast<const char*>(hit);
+    return true;
+  }
+
+  // The bytes from `from` (behind the place) up to the place or to the
+  // first NUL among them.
+  std::string_view upToNulFrom(const char* from) const noexcept {
+    const auto size = static_cast<std::size_t>(at_ - from);
+    if constexpr (Width != 0) {
+      if (size <= Width && static_cast<std::size_t>(end_ - from) >= Width) {
+        const std::uint32_t nuls = Lanes::equalTo(from, '\0') & lowBits(size);
+        return {from, nuls != 0 ? static_cast<std::size_t>(__builtin_ctz(nuls)) : size};
+      }
+    }
+    const std::string_view run(from, size);
+    return run.substr(0, run.find('\0'));
+  }
+
+ private:
+  const char* at_;
+  const char* end_;
+};
+
+// The bytes a text run can begin with: the content's whitespace skip stops
+// on none of the others, and a '<' would be no run at all.
+bool startsRun(char c) noexcept { return c != ' ' && c != '\n' && c != '\t' && c != '\r' && c != '<'; }
+
+// Reads the object at the start of `text` as `shape`: how many bytes it
+// took, or 0 when it does not have that shape.
+template <typename Lanes>
+std::size_t readAs(const ObjectShape& shape, std::span<const char> text, Values& values) {
+  using Cut = ObjectShape::Cut;
+  values = {};
+  Bytes<Lanes> bytes(text);
+  const char* literal = shape.literals.data();
+  for (const ObjectShape::Piece& piece : shape.pieces) {
+    if (!bytes.skipEqual(literal, piece.literalSize)) return 0;
+    literal += piece.literalSize;
+    const char* const from = bytes.at();
+    switch (piece.cut) {
+      case Cut::End:
+        return static_cast<std::size_t>(from - text.data());
+      case Cut::Run:
+        if (bytes.left() == 0 || !startsRun(*from) || !bytes.template skipTo<'<'>()) return 0;
+        if (bytes.at() - from > TokenLimit) return 0;
+        if (piece.field != FieldCount) values[piece.field] = bytes.upToNulFrom(from);
+        break;
+      case Cut::AttributeValue:
+        if (!bytes.template skipTo<'"'>() || bytes.at() - from > TokenLimit) return 0;
+        break;
+    }
+  }
+  return 0;  // not reached: every shape ends with its End piece
+}
+
+std::size_t readNarrow(const ObjectShape& shape, std::span<const char> text, Values& values) {
+  return readAs<Narrow>(shape, text, values);
+}
+#if defined(__SSE2__)
+// Everything it calls is compiled into it, for AVX2.
+[[gnu::target("avx2"), gnu::flatten]] std::size_t readWide(const ObjectShape& shape, std::span<const char> text,
+                                                           Values& values) {
+  return readAs<Avx2>(shape, text, values);
+}
+#else
+constexpr auto readWide = readNarrow;
+#endif
+
+}  // namespace
+
+ObjectShapes::ObjectShapes(Kernel kernel) noexcept : readAs_(kernel == Kernel::Avx2 ? readWide : readNarrow) {}
+
+bool ObjectShapes::worthTrying() noexcept {
+  if (resting_ > 0) {
+    --resting_;
+    recordNext_ = false;
+    return false;
+  }
+  recordNext_ = true;
+  return !shapes_.empty();
+}
+
+std::size_t ObjectShapes::read(std::span<const char> text, Values& values) {
+  for (std::size_t i = 0; i < shapes_.size(); ++i) {
+    if (const std::size_t size = readAs_(shapes_[i], text, values)) {
+      if (i != 0)
+        std::rotate(shapes_.begin(), shapes_.begin() + static_cast<std::ptrdiff_t>(i),
+                    shapes_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      misses_ = 0;
+      return size;
+    }
+  }
+  if (++misses_ >= MissesBeforeRest) {
+    misses_ = 0;
+    resting_ = RestObjects;
+  }
+  return 0;
+}
+
+void ObjectShapes::begin(const char* objectAt) noexcept {
+  recording_ = recordNext_;
+  objectAt_ = objectAt;
+  noted_.clear();
+}
+
+void ObjectShapes::note(std::string_view bytes, ObjectShape::Cut cut, Field field) {
+  if (!recording_) return;
+  const std::size_t from = static_cast<std::size_t>(bytes.data() - objectAt_);
+  const std::size_t after = noted_.empty() ? 0 : noted_.back().from + noted_.back().size;
+  if (noted_.size() == MaxCuts || from < after || from + bytes.size() > MaxShapeBytes) {
+    recording_ = false;
+    return;
+  }
+  noted_.push_back({static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(bytes.size()), cut, field});
+}
+
+void ObjectShapes::noteRun(std::string_view run, Field field) { note(run, ObjectShape::Cut::Run, field); }
+void ObjectShapes::noteAttributeValue(std::string_view value) {
+  note(value, ObjectShape::Cut::AttributeValue, FieldCount);
+}
+
+void ObjectShapes::learn(const char* objectEnd) {
+  if (!recording_) return;
+  recording_ = false;
+  const std::size_t size = static_cast<std::size_t>(objectEnd - objectAt_);
+  if (size > MaxShapeBytes) return;
+  ObjectShape shape;
+  shape.literals.reserve(size + Padding);
+  std::size_t at = 0;
+  for (const Noted& cut : noted_) {
+    shape.literals.append(objectAt_ + at, cut.from - at);
+    shape.pieces.push_back({static_cast<std::uint32_t>(cut.from - at), cut.cut, cut.field});
+    at = cut.from + cut.size;
+  }
+  shape.literals.append(objectAt_ + at, size - at);
+  shape.pieces.push_back({static_cast<std::uint32_t>(size - at), ObjectShape::Cut::End, FieldCount});
+  shape.literals.append(Padding, '\0');
+
+  const auto known = std::find(shapes_.begin(), shapes_.end(), shape);
+  if (known != shapes_.end()) {
+    std::rotate(shapes_.begin(), known, known + 1);
+    return;
+  }
+  if (shapes_.size() == MaxShapes) shapes_.pop_back();
+  shapes_.insert(shapes_.begin(), std::move(shape));
+}
+
+std::optional<std::size_t> nextObjectAt(std::span<const char> text) noexcept {
+  Bytes<Narrow> bytes(text);
+  if (!bytes.template skipTo<'<'>() || bytes.left() < 2 || bytes.at()[1] == '/') return std::nullopt;
+  return static_cast<std::size_t>(bytes.at() - text.data());
+}
+
+}  // namespace objtable::structural

@@ -1,0 +1,103 @@
+// Structural reader: owns the shapes of objects already read, and the
+// reading of a later object that has one of them.
+//
+// An object's shape is its bytes with its text runs and attribute values
+// cut out, each cut marked with what it was. Every step the general reader
+// takes depends on the bytes around those runs and values, never on their
+// contents beyond where they end and how long they are. So an object with
+// the same bytes around runs and values that end where theirs end (a run at
+// its first '<', a value at its first '"'), each of at most the token limit
+// and each run starting on a byte the whitespace skip stops on, is read
+// exactly as the first one was, and yields the same row with its own values.
+// Such an object is read here with a few comparisons instead of a hundred
+// or more steps; any other object goes to the general reader, which shows
+// its shape for next time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "stage/row_sink.h"
+#include "structural/kernels.h"
+
+namespace objtable::structural {
+
+// The row's values, in the row's order; FieldCount for a run that is none.
+enum Field : std::uint8_t { Type, PosX, PosY, Orientation, Player, Name, FieldCount };
+
+// The values of one object, each up to the end of its run; a field its
+// shape has no run for is empty.
+using Values = std::array<std::string_view, FieldCount>;
+
+// A learned shape: the object's bytes between its cuts, and each cut.
+struct ObjectShape {
+  enum class Cut : std::uint8_t { End, Run, AttributeValue };
+  struct Piece {
+    std::uint32_t literalSize;  // the bytes before the cut, in literals
+    Cut cut;
+    Field field;  // what a run is to the row
+    bool operator==(const Piece&) const = default;
+  };
+  std::string literals;  // every piece's bytes, one after the other, then padding
+  std::vector<Piece> pieces;
+  bool operator==(const ObjectShape&) const = default;
+};
+
+class ObjectShapes {
+ public:
+  // Compares with the kernel's vectors.
+  explicit ObjectShapes(Kernel kernel) noexcept;
+  ObjectShapes(const ObjectShapes&) = delete;
+  ObjectShapes& operator=(const ObjectShapes&) = delete;
+
+  // Whether reading by shape is worth a try for the next object.
+  bool worthTrying() noexcept;
+
+  // Reads the object that starts at `text`'s first byte ('<') by a known
+  // shape: returns how many bytes it took, up to and including the last
+  // '>' of its end tag, with its values in `values`; or 0, touching nothing
+  // else, when no shape fits within `text`. No byte outside `text` is read.
+  std::size_t read(std::span<const char> text, Values& values);
+
+  // What the general reader found in the object it is reading, in document
+  // order: a text run (for `field`, or none) and an attribute value, each as
+  // the span of the window it lies in. Noted only while the whole object
+  // lies in one window; `abandon` when it does not.
+  void begin(const char* objectAt) noexcept;
+  void noteRun(std::string_view run, Field field);
+  void noteAttributeValue(std::string_view value);
+  void abandon() noexcept { recording_ = false; }
+  // The object was read whole, up to `objectEnd` (just past its end tag),
+  // and gave a row: its shape is kept for the objects after it.
+  void learn(const char* objectEnd);
+
+ private:
+  struct Noted {
+    std::uint32_t from, size;  // in the object
+    ObjectShape::Cut cut;
+    Field field;
+  };
+  using ReadAs = std::size_t (*)(const ObjectShape& shape, std::span<const char> text, Values& values);
+
+  void note(std::string_view bytes, ObjectShape::Cut cut, Field field);
+
+  ReadAs readAs_;
+  std::vector<ObjectShape> shapes_;  // most recently used first
+  std::vector<Noted> noted_;
+  const char* objectAt_ = nullptr;
+  bool recording_ = false;
+  bool recordNext_ = true;     // false while shapes rest: nothing is learned then
+  std::uint32_t misses_ = 0;   // objects in a row no shape fitted
+  std::uint32_t resting_ = 0;  // objects left before shapes are tried again
+};
+
+// After an object: where in `text` the next object's '<' is, when `text`
+// holds it and the byte after it, which is not '/'.
+std::optional<std::size_t> nextObjectAt(std::span<const char> text) noexcept;
+
+}  // namespace objtable::structural

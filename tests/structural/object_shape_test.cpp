@@ -1,0 +1,182 @@
+// Objects read by their shapes: documents whose objects repeat a shape, with
+// every kind of departure from it in a later object, through every window
+// and kernel, against the node reader; and how many objects were read by
+// shape, so that a shape path that never runs cannot pass unseen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "structural/kernels.h"
+#include "structural/object_scan.h"
+#include "window_sizes.h"
+
+namespace objtable {
+namespace {
+
+using namespace std::string_literals;
+using fuzz::readersDisagree;
+using structural::Kernel;
+
+const std::string Head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<S>\n  <I>\n    <T>t</T>\n  </I>\n  <L>\n";
+
+// An object with attributes, values, an ignored child with text and one
+// without, its values given.
+std::string shaped(const std::string& type = "Tower", const std::string& x = "1.5", const std::string& name = "Gate",
+                   const std::string& attribute = "1") {
+  return "    <O a=\"" + attribute + "\" b=\"22\">\n      <T>" + type + "</T>\n      <P><X>" + x +
+         "</X><Y>-2</Y></P>\n      <R>90</R><H>x</H><Pl>1</Pl><F c=\"q\"></F><N>" + name + "</N>\n    </O>\n";
+}
+
+std::string insertedAt(const std::string& text, std::size_t at, const std::string& inserted) {
+  return text.substr(0, at) + inserted + text.substr(at);
+}
+
+std::string listOf(const std::vector<std::string>& objects) {
+  std::string text = Head;
+  for (const std::string& object : objects) text += object;
+  return text + "  </L>\n</S>\n";
+}
+
+class Discard final : public RowSink {
+ public:
+  void beginTable() override {}
+  void addRow(const Row&) override {}
+};
+
+// Objects read by shape with each kernel this processor runs; the document
+// must be well formed.
+std::vector<std::size_t> readByShape(const std::string& text, std::size_t window) {
+  std::vector<std::size_t> counts;
+  for (const Kernel kernel : {Kernel::Sse2, Kernel::Avx2}) {
+    if (!structural::kernelRuns(kernel)) continue;
+    DocumentText document(text, window);
+    Discard rows;
+    try {
+      counts.push_back(structural::scanObjectTableWith(kernel, document, rows));
+    } catch (const FormatError& error) {
+      ADD_FAILURE() << "fault " << int(error.fault) << " at " << error.offset;
+    }
+  }
+  return counts;
+}
+
+void expectAgreement(const std::string& text, const std::string& what) {
+  for (const std::size_t window : testing::WindowSizes) {
+    const std::string differences = readersDisagree(text, window);
+    EXPECT_EQ(differences, "") << what << ", window " << window;
+    if (!differences.empty()) return;
+  }
+}
+
+TEST(ObjectShapes, ObjectsOfOneShapeAreReadByIt) {
+  const std::string text = listOf({shaped(), shaped("Wall", "-0.25", "", "77"), shaped("A\0b"s, "1\0"s, "Zoë, the 2nd"),
+                                   shaped("x y ", "3", "&lt;none" + std::string(40, ' ')), shaped()});
+  expectAgreement(text, "one shape");
+  // All but the first and the one without a name, which has a shape of
+  // its own.
+  for (const std::size_t count : readByShape(text, DocumentText::DefaultWindowSize)) EXPECT_EQ(count, 3u);
+
+  // Two shapes taking turns, and a third now and then: each is kept.
+  std::vector<std::string> objects;
+  for (int i = 0; i < 30; ++i) {
+    std::string object = shaped(std::string(1, 'T').append(std::to_string(i)));
+    if (i % 2 == 1) object = insertedAt(object, object.size() - 10, "<Note>late</Note>");
+    if (i % 7 == 3) object = insertedAt(object, 12, "\n");
+    objects.push_back(object);
+  }
+  expectAgreement(listOf(objects), "shapes taking turns");
+  for (const std::size_t count : readByShape(listOf(objects), DocumentText::DefaultWindowSize)) EXPECT_GE(count, 24u);
+}
+
+// A later object that departs from the shape in one value, each row being
+// one way a run or an attribute value can end, begin or overflow.
+TEST(ObjectShapes, DeparturesInAValue) {
+  const std::string at(4096, 'v');
+  const std::string over(4097, 'v');
+  const struct {
+    const char* name;
+    std::string object;
+  } cases[] = {
+      {"empty type", shaped("")},
+      {"type of whitespace", shaped(" \n\t\r")},
+      {"type after a space", shaped(" Tower")},
+      {"type after a line break", shaped("\nTower")},
+      {"type after a tab", shaped("\tTower")},
+      {"type after a carriage return", shaped("\rTower")},
+      {"type of a NUL", shaped("\0"s)},
+      {"type at the limit", shaped(at)},
+      {"type over the limit", shaped(over)},
+      {"x at the limit", shaped("T", at)},
+      {"x over the limit", shaped("T", over)},
+      {"empty name", shaped("T", "1", "")},
+      {"name over the limit", shaped("T", "1", over)},
+      {"name with a child", shaped("T", "1", "a<b>c</b>")},
+      {"type with a quote and markup bytes", shaped("a\"b>c=d/e?f")},
+      {"empty attribute value", shaped("T", "1", "N", "")},
+      {"attribute value with markup bytes", shaped("T", "1", "N", "<a>b</a>='?")},
+      {"attribute value with a NUL", shaped("T", "1", "N", "\0"s)},
+      {"attribute value at the limit", shaped("T", "1", "N", at)},
+      {"attribute value over the limit", shaped("T", "1", "N", over)},
+      {"attribute value with a quote", shaped("T", "1", "N", "a\"b")},
+  };
+  for (const auto& c : cases) {
+    expectAgreement(listOf({shaped(), shaped(), c.object, shaped()}), c.name);
+  }
+}
+
+// Every byte of a later object replaced by each byte the grammar splits on,
+// and every prefix of a document of such objects, through windows that hold
+// whole objects and windows that cut them.
+TEST(ObjectShapes, EveryByteOfALaterObjectChangedAndEveryPrefix) {
+  const std::string before = Head + shaped() + shaped("Wall");
+  const std::string object = shaped("Gate", "7");
+  const std::string after = shaped() + "  </L>\n</S>\n";
+  const std::size_t windows[] = {64, 300, DocumentText::DefaultWindowSize};
+  for (std::size_t i = 0; i < object.size(); ++i) {
+    for (const char c : {'<', '>', '/', '?', '"', '=', ' ', '\n', '\t', '\r', '\0', 'x'}) {
+      std::string changed = object;
+      changed[i] = c;
+      for (const std::size_t window : windows) {
+        EXPECT_EQ(readersDisagree(before + changed + after, window), "") << "byte " << i << " as " << int(c);
+      }
+    }
+  }
+  const std::string whole = before + object + after;
+  for (std::size_t length = Head.size(); length <= whole.size(); ++length) {
+    for (const std::size_t window : windows) {
+      EXPECT_EQ(readersDisagree(whole.substr(0, length), window), "") << length;
+    }
+  }
+}
+
+// Many objects through windows of many sizes: those cut by a window's end
+// are read by the general path, the rest by shape.
+TEST(ObjectShapes, ObjectsAcrossWindowEnds) {
+  std::vector<std::string> objects;
+  for (int i = 0; i < 60; ++i) objects.push_back(shaped(std::string(static_cast<std::size_t>(i % 9 + 1), 't')));
+  const std::string text = listOf(objects);
+  for (const std::size_t window : {128, 200, 257, 1000, 4097}) {
+    EXPECT_EQ(readersDisagree(text, window), "") << window;
+    for (const std::size_t count : readByShape(text, window)) {
+      if (window >= 257) {
+        EXPECT_GT(count, 0u) << window;
+      }
+    }
+  }
+}
+
+// Objects that each have a shape of their own, then many of one shape: the
+// shapes rest after a run of misses, and the rows stay the node reader's.
+TEST(ObjectShapes, ObjectsOfNoRepeatedShape) {
+  std::vector<std::string> objects;
+  for (int i = 0; i < 40; ++i) {
+    objects.push_back(insertedAt(shaped(), 6, std::string(static_cast<std::size_t>(i), ' ')));
+  }
+  for (int i = 0; i < 40; ++i) objects.push_back(shaped(std::to_string(i)));
+  expectAgreement(listOf(objects), "no repeated shape");
+}
+
+}  // namespace
+}  // namespace objtable
