@@ -131,6 +131,48 @@ class Bytes {
     return true;
   }
 
+  // A run or an attribute value found after a literal: where it begins,
+  // and where it ends or, when it is cut, its first NUL; `from` is null when
+  // the literal differs or no stop follows.
+  struct Run {
+    const char* from = nullptr;
+    const char* end = nullptr;
+  };
+
+  // Steps over the next `n` (> 0) bytes when they equal `expected` (as
+  // skipEqual), then to the next `Stop`, and returns the bytes between. The
+  // literal's last vector is also searched for the stop, so a short run
+  // costs no load of its own.
+  template <char Stop, bool CutAtNul>
+  Run skipLiteralAndRun(const char* expected, std::size_t n) noexcept {
+    if constexpr (Width != 0) {
+      if (n != 0 && left() >= n + Width) {  // every load below ends inside the text
+        std::size_t i = 0;
+        for (; n - i > Width; i += Width) {
+          if ((~Lanes::equal(at_ + i, expected + i) & lowBits(Width)) != 0) return {};
+        }
+        const std::size_t inLast = n - i;  // 1 to Width literal bytes in the last vector
+        if ((~Lanes::equal(at_ + i, expected + i) & lowBits(inLast)) != 0) return {};
+        const char* const vector = at_ + i;
+        const char* const from = at_ + n;
+        const std::uint32_t after = lowBits(Width) & ~lowBits(inLast);
+        if (const std::uint32_t stops = Lanes::equalTo(vector, Stop) & after) {
+          at_ = vector + __builtin_ctz(stops);
+          if constexpr (!CutAtNul) return {from, at_};
+          const std::uint32_t nuls = Lanes::equalTo(vector, '\0') & after & ((stops & (0u - stops)) - 1);
+          return {from, nuls != 0 ? vector + __builtin_ctz(nuls) : at_};
+        }
+        at_ = vector + Width;
+        if (!skipTo<Stop>()) return {};
+        return {from, CutAtNul ? from + upToNulFrom(from).size() : at_};
+      }
+    }
+    if (!skipEqual(expected, n)) return {};
+    const char* const from = at_;
+    if (!skipTo<Stop>()) return {};
+    return {from, CutAtNul ? from + upToNulFrom(from).size() : at_};
+  }
+
   // The bytes from `from` (behind the place) up to the place or to the
   // first NUL among them.
   std::string_view upToNulFrom(const char* from) const noexcept {
@@ -163,21 +205,28 @@ std::size_t readAs(const ObjectShape& shape, std::span<const char> text, Values&
   Bytes<Lanes> bytes(text);
   const char* literal = shape.literals.data();
   for (const ObjectShape::Piece& piece : shape.pieces) {
-    if (!bytes.skipEqual(literal, piece.literalSize)) return 0;
-    literal += piece.literalSize;
-    const char* const from = bytes.at();
+    const std::size_t n = piece.literalSize;
+    typename Bytes<Lanes>::Run run;
     switch (piece.cut) {
       case Cut::End:
-        return static_cast<std::size_t>(from - text.data());
+        if (!bytes.skipEqual(literal, n)) return 0;
+        return static_cast<std::size_t>(bytes.at() - text.data());
       case Cut::Run:
-        if (bytes.left() == 0 || !startsRun(*from) || !bytes.template skipTo<'<'>()) return 0;
-        if (bytes.at() - from > TokenLimit) return 0;
-        if (piece.field != FieldCount) values[piece.field] = bytes.upToNulFrom(from);
+        if (piece.field == FieldCount) {
+          run = bytes.template skipLiteralAndRun<'<', false>(literal, n);
+        } else {
+          run = bytes.template skipLiteralAndRun<'<', true>(literal, n);
+        }
+        // from <= the stop, which the text holds
+        if (run.from == nullptr || !startsRun(*run.from) || bytes.at() - run.from > TokenLimit) return 0;
+        if (piece.field != FieldCount) values[piece.field] = {run.from, static_cast<std::size_t>(run.end - run.from)};
         break;
       case Cut::AttributeValue:
-        if (!bytes.template skipTo<'"'>() || bytes.at() - from > TokenLimit) return 0;
+        run = bytes.template skipLiteralAndRun<'"', false>(literal, n);
+        if (run.from == nullptr || bytes.at() - run.from > TokenLimit) return 0;
         break;
     }
+    literal += n;
   }
   return 0;  // not reached: every shape ends with its End piece
 }
