@@ -3,7 +3,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "base/uninitialised_buffer.h"
 #include "library/table_storage.h"
 
 namespace objtable {
@@ -12,6 +11,30 @@ namespace {
 constexpr std::size_t MaxValue = 0x3FFF;  // what two length bytes can say
 
 std::size_t lengthBytes(std::size_t length) noexcept { return length < 0x80 ? 1 : 2; }
+
+// Copies `n` bytes; most values are a few bytes long, and a call to memcpy
+// would cost more than the copy. Reads and writes only those bytes.
+inline void copyValue(char* to, const char* from, std::size_t n) noexcept {
+  if (n >= 8 && n <= 16) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4 && n < 8) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else if (n > 0 && n < 4) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  } else if (n > 16) {
+    std::memcpy(to, from, n);
+  }
+}
 
 }  // namespace
 
@@ -25,7 +48,9 @@ void Table::Storage::addRow(const Row& row) {
   }
   if (ChunkSize - used_ < bytes) {
     if (chunks_.size() >= (std::size_t{1} << (32 - ChunkBits))) throw RowsOverflow("table over 4 GiB");
-    chunks_.push_back(makeUninitialisedBuffer<char>(ChunkSize));
+    // The first chunk may hold a small table in a few of its pages; a
+    // table that needs more chunks fills all but its last.
+    chunks_.push_back(allocateMemoryBlock(ChunkSize, !chunks_.empty()));
     used_ = 0;
   }
   rows_.push_back(static_cast<std::uint32_t>(((chunks_.size() - 1) << ChunkBits) | used_));
@@ -42,7 +67,7 @@ void Table::Storage::addRow(const Row& row) {
   for (const std::string_view value : values) {
     *at++ = separator;
     separator = ',';
-    if (!value.empty()) std::memcpy(at, value.data(), value.size());  // an empty value's data may be null
+    copyValue(at, value.data(), value.size());  // an empty value's data may be null: not read
     at += value.size();
   }
   used_ += bytes;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/memory_block.h"
 #include "objtable/objtable.h"
 #include "stage/row_sink.h"
 
@@ -34,7 +35,7 @@ class Table::Storage final : public RowSink {
   static constexpr unsigned ChunkBits = 20;  // 1 MiB; untouched pages cost no memory
   static constexpr std::size_t ChunkSize = std::size_t{1} << ChunkBits;
 
-  std::vector<std::unique_ptr<char[]>> chunks_;
+  std::vector<MemoryBlock> chunks_;
   std::size_t used_ = ChunkSize;  // in the last chunk; none yet
   std::vector<std::uint32_t> rows_;
   bool listFound_ = false;

@@ -90,7 +90,7 @@ class ObjectScanner final : public SlideListener {
 // the open names and the object's values so far. Each is copied at most
 // once, so even a path a million deep costs one copy per name.
 void ObjectScanner::beforeSlide() {
-  shapes_.abandon();  // the object no longer lies in one window
+  shapes_.beforeSlide();
   keepNames();
   for (int field = 0; field < FieldCount; ++field) {
     if (hasValue_[field] && valueInWindow_[field]) {

@@ -78,7 +78,7 @@ using Narrow = Bytewise;
 #endif
 
 // The low `n` bits, n <= 32.
-inline std::uint32_t lowBits(std::size_t n) noexcept { return n >= 32 ? ~0u : (1u << n) - 1; }
+inline std::uint32_t lowBits(std::size_t n) noexcept { return static_cast<std::uint32_t>((std::uint64_t{1} << n) - 1); }
 
 // A place in a text and the text's end. Every look at the text goes through
 // here, and none reaches past the end: a vector is loaded only where the
@@ -89,6 +89,8 @@ class Bytes {
   static constexpr std::size_t Width = Lanes::Width;
 
   explicit Bytes(std::span<const char> text) noexcept : at_(text.data()), end_(text.data() + text.size()) {}
+  // From byte `from` of `text` on (from <= its size).
+  Bytes(std::span<const char> text, std::size_t from) noexcept : Bytes(text.subspan(from)) {}
 
   const char* at() const noexcept { return at_; }
   std::size_t left() const noexcept { return static_cast<std::size_t>(end_ - at_); }
@@ -133,7 +135,7 @@ class Bytes {
 
   // A run or an attribute value found after a literal: where it begins,
   // and where it ends or, when it is cut, its first NUL; `from` is null when
-  // the literal differs or no stop follows.
+  // the literal differs, no stop follows or the run is over the limit.
   struct Run {
     const char* from = nullptr;
     const char* end = nullptr;
@@ -154,23 +156,21 @@ class Bytes {
         const std::size_t inLast = n - i;  // 1 to Width literal bytes in the last vector
         if ((~Lanes::equal(at_ + i, expected + i) & lowBits(inLast)) != 0) return {};
         const char* const vector = at_ + i;
-        const char* const from = at_ + n;
         const std::uint32_t after = lowBits(Width) & ~lowBits(inLast);
         if (const std::uint32_t stops = Lanes::equalTo(vector, Stop) & after) {
+          // Shorter than a vector, so within the limit.
+          const char* const from = at_ + n;
           at_ = vector + __builtin_ctz(stops);
           if constexpr (!CutAtNul) return {from, at_};
           const std::uint32_t nuls = Lanes::equalTo(vector, '\0') & after & ((stops & (0u - stops)) - 1);
           return {from, nuls != 0 ? vector + __builtin_ctz(nuls) : at_};
         }
         at_ = vector + Width;
-        if (!skipTo<Stop>()) return {};
-        return {from, CutAtNul ? from + upToNulFrom(from).size() : at_};
+        return runTo<Stop, CutAtNul>(vector + inLast);
       }
     }
     if (!skipEqual(expected, n)) return {};
-    const char* const from = at_;
-    if (!skipTo<Stop>()) return {};
-    return {from, CutAtNul ? from + upToNulFrom(from).size() : at_};
+    return runTo<Stop, CutAtNul>(at_);
   }
 
   // The bytes from `from` (behind the place) up to the place or to the
@@ -188,6 +188,12 @@ class Bytes {
   }
 
  private:
+  template <char Stop, bool CutAtNul>
+  Run runTo(const char* from) noexcept {
+    if (!skipTo<Stop>() || at_ - from > TokenLimit) return {};
+    return {from, CutAtNul ? from + upToNulFrom(from).size() : at_};
+  }
+
   const char* at_;
   const char* end_;
 };
@@ -198,32 +204,38 @@ bool startsRun(char c) noexcept { return c != ' ' && c != '\n' && c != '\t' && c
 
 // Reads the object at the start of `text` as `shape`: how many bytes it
 // took, or 0 when it does not have that shape.
-template <typename Lanes>
-std::size_t readAs(const ObjectShape& shape, std::span<const char> text, Values& values) {
+template <typename Lanes, bool CutAtNul>
+std::size_t readAs(const ObjectShape& shape, std::span<const char> text, Values& values, ShapeProgress& progress) {
   using Cut = ObjectShape::Cut;
-  values = {};
-  Bytes<Lanes> bytes(text);
-  const char* literal = shape.literals.data();
-  for (const ObjectShape::Piece& piece : shape.pieces) {
+  // A shape always has the other five: their object gave a row.
+  if (progress.piece == 0) values[Name] = {};
+  Bytes<Lanes> bytes(text, progress.at);
+  const char* literal = shape.literals.data() + progress.literal;
+  for (std::size_t i = progress.piece; i < shape.pieces.size(); ++i) {
+    const ObjectShape::Piece& piece = shape.pieces[i];
     const std::size_t n = piece.literalSize;
-    typename Bytes<Lanes>::Run run;
+    const char* const pieceAt = bytes.at();
+    const auto differs = [&] {
+      progress = {i, static_cast<std::size_t>(pieceAt - text.data()),
+                  static_cast<std::size_t>(literal - shape.literals.data())};
+      return 0;
+    };
     switch (piece.cut) {
       case Cut::End:
-        if (!bytes.skipEqual(literal, n)) return 0;
+        if (!bytes.skipEqual(literal, n)) return differs();
         return static_cast<std::size_t>(bytes.at() - text.data());
       case Cut::Run:
         if (piece.field == FieldCount) {
-          run = bytes.template skipLiteralAndRun<'<', false>(literal, n);
+          const auto run = bytes.template skipLiteralAndRun<'<', false>(literal, n);
+          if (run.from == nullptr || !startsRun(*run.from)) return differs();  // from <= the stop, in the text
         } else {
-          run = bytes.template skipLiteralAndRun<'<', true>(literal, n);
+          const auto run = bytes.template skipLiteralAndRun<'<', CutAtNul>(literal, n);
+          if (run.from == nullptr || !startsRun(*run.from)) return differs();
+          values[piece.field] = {run.from, static_cast<std::size_t>(run.end - run.from)};
         }
-        // from <= the stop, which the text holds
-        if (run.from == nullptr || !startsRun(*run.from) || bytes.at() - run.from > TokenLimit) return 0;
-        if (piece.field != FieldCount) values[piece.field] = {run.from, static_cast<std::size_t>(run.end - run.from)};
         break;
       case Cut::AttributeValue:
-        run = bytes.template skipLiteralAndRun<'"', false>(literal, n);
-        if (run.from == nullptr || bytes.at() - run.from > TokenLimit) return 0;
+        if (bytes.template skipLiteralAndRun<'"', false>(literal, n).from == nullptr) return differs();
         break;
     }
     literal += n;
@@ -231,22 +243,38 @@ std::size_t readAs(const ObjectShape& shape, std::span<const char> text, Values&
   return 0;  // not reached: every shape ends with its End piece
 }
 
-std::size_t readNarrow(const ObjectShape& shape, std::span<const char> text, Values& values) {
-  return readAs<Narrow>(shape, text, values);
+// Whether `b` begins with the pieces of `a` up to `progress`, and goes on
+// past them: then reading by `b` can take up where `a` left off.
+bool sharesProgress(const ObjectShape& a, const ObjectShape& b, const ShapeProgress& progress) noexcept {
+  return b.pieces.size() > progress.piece && b.literals.size() >= progress.literal &&
+         std::equal(a.pieces.begin(), a.pieces.begin() + static_cast<std::ptrdiff_t>(progress.piece),
+                    b.pieces.begin()) &&
+         std::memcmp(a.literals.data(), b.literals.data(), progress.literal) == 0;
+}
+
+template <bool CutAtNul>
+std::size_t readNarrow(const ObjectShape& shape, std::span<const char> text, Values& values, ShapeProgress& progress) {
+  return readAs<Narrow, CutAtNul>(shape, text, values, progress);
 }
 #if defined(__SSE2__)
-// Everything it calls is compiled into it, for AVX2.
+// Everything they call is compiled into them, for AVX2.
+template <bool CutAtNul>
 [[gnu::target("avx2"), gnu::flatten]] std::size_t readWide(const ObjectShape& shape, std::span<const char> text,
-                                                           Values& values) {
-  return readAs<Avx2>(shape, text, values);
+                                                           Values& values, ShapeProgress& progress) {
+  return readAs<Avx2, CutAtNul>(shape, text, values, progress);
 }
 #else
-constexpr auto readWide = readNarrow;
+template <bool CutAtNul>
+std::size_t readWide(const ObjectShape& shape, std::span<const char> text, Values& values, ShapeProgress& progress) {
+  return readNarrow<CutAtNul>(shape, text, values, progress);
+}
 #endif
 
 }  // namespace
 
-ObjectShapes::ObjectShapes(Kernel kernel) noexcept : readAs_(kernel == Kernel::Avx2 ? readWide : readNarrow) {}
+ObjectShapes::ObjectShapes(Kernel kernel) noexcept
+    : readAs_{kernel == Kernel::Avx2 ? readWide<false> : readNarrow<false>,
+              kernel == Kernel::Avx2 ? readWide<true> : readNarrow<true>} {}
 
 bool ObjectShapes::worthTrying() noexcept {
   if (resting_ > 0) {
@@ -259,8 +287,18 @@ bool ObjectShapes::worthTrying() noexcept {
 }
 
 std::size_t ObjectShapes::read(std::span<const char> text, Values& values) {
+  // Values are cut at a NUL only where the window holds one: it is looked
+  // for once per window.
+  if (!nulsKnown_) {
+    nulsAhead_ = std::memchr(text.data(), '\0', text.size()) != nullptr;
+    nulsKnown_ = true;
+  }
+  const ReadAs readAs = readAs_[nulsAhead_];
+  ShapeProgress progress;
   for (std::size_t i = 0; i < shapes_.size(); ++i) {
-    if (const std::size_t size = readAs_(shapes_[i], text, values)) {
+    // Where the previous shape gave up, unless this one differs before it.
+    if (i != 0 && !sharesProgress(shapes_[i - 1], shapes_[i], progress)) progress = {};
+    if (const std::size_t size = readAs(shapes_[i], text, values, progress)) {
       if (i != 0)
         std::rotate(shapes_.begin(), shapes_.begin() + static_cast<std::ptrdiff_t>(i),
                     shapes_.begin() + static_cast<std::ptrdiff_t>(i) + 1);

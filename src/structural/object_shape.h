@@ -48,6 +48,12 @@ struct ObjectShape {
   bool operator==(const ObjectShape&) const = default;
 };
 
+// How far reading an object by a shape went before it differed: the piece,
+// and where it starts in the text and in the shape's literals.
+struct ShapeProgress {
+  std::size_t piece = 0, at = 0, literal = 0;
+};
+
 class ObjectShapes {
  public:
   // Compares with the kernel's vectors.
@@ -67,11 +73,15 @@ class ObjectShapes {
   // What the general reader found in the object it is reading, in document
   // order: a text run (for `field`, or none) and an attribute value, each as
   // the span of the window it lies in. Noted only while the whole object
-  // lies in one window; `abandon` when it does not.
+  // lies in one window: see beforeSlide.
   void begin(const char* objectAt) noexcept;
   void noteRun(std::string_view run, Field field);
   void noteAttributeValue(std::string_view value);
-  void abandon() noexcept { recording_ = false; }
+  // The window is about to slide: what was noted of it is void.
+  void beforeSlide() noexcept {
+    recording_ = false;
+    nulsKnown_ = false;
+  }
   // The object was read whole, up to `objectEnd` (just past its end tag),
   // and gave a row: its shape is kept for the objects after it.
   void learn(const char* objectEnd);
@@ -82,16 +92,19 @@ class ObjectShapes {
     ObjectShape::Cut cut;
     Field field;
   };
-  using ReadAs = std::size_t (*)(const ObjectShape& shape, std::span<const char> text, Values& values);
+  using ReadAs = std::size_t (*)(const ObjectShape& shape, std::span<const char> text, Values& values,
+                                 ShapeProgress& progress);
 
   void note(std::string_view bytes, ObjectShape::Cut cut, Field field);
 
-  ReadAs readAs_;
+  ReadAs readAs_[2];                 // without and with values cut at a NUL
   std::vector<ObjectShape> shapes_;  // most recently used first
   std::vector<Noted> noted_;
   const char* objectAt_ = nullptr;
   bool recording_ = false;
   bool recordNext_ = true;     // false while shapes rest: nothing is learned then
+  bool nulsKnown_ = false;     // whether nulsAhead_ holds for the window
+  bool nulsAhead_ = true;      // a NUL byte between the place last read and the window's end
   std::uint32_t misses_ = 0;   // objects in a row no shape fitted
   std::uint32_t resting_ = 0;  // objects left before shapes are tried again
 };

@@ -430,6 +430,28 @@ TEST(Library, TableFromObjects) {
   EXPECT_THROW((void)Table::fromObjects(std::span(&overLong, 1)), std::length_error);
 }
 
+// Every value length through the arena's copies (which take short values a
+// few bytes at a time), each value distinct in every byte, in enough rows
+// to fill several chunks.
+TEST(Library, TableKeepsValuesOfEveryLength) {
+  std::vector<std::string> texts;
+  for (std::size_t length = 0; length <= 300; ++length) {
+    std::string text(length, ' ');
+    for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>('!' + (i * 7 + length) % 90);
+    texts.push_back(text);
+  }
+  std::vector<Object> objects;
+  for (int round = 0; round < 20; ++round) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const auto at = [&](std::size_t k) -> std::string_view { return texts[(i + k * 37) % texts.size()]; };
+      objects.push_back({at(0), at(1), at(2), at(3), at(4), at(5)});
+    }
+  }
+  const Table table = Table::fromObjects(objects);
+  ASSERT_EQ(table.size(), objects.size());
+  EXPECT_TRUE(std::ranges::equal(table, objects));
+}
+
 TEST(Library, Version) {
   EXPECT_EQ(std::string(version()), std::to_string(OBJTABLE_VERSION_MAJOR) + "." +
                                         std::to_string(OBJTABLE_VERSION_MINOR) + "." +

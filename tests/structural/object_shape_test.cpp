@@ -167,6 +167,24 @@ TEST(ObjectShapes, ObjectsAcrossWindowEnds) {
   }
 }
 
+// Values cut at a NUL are looked for only in windows that hold one: a NUL
+// in a later window, and one before the place in a window, among objects
+// read by shape.
+TEST(ObjectShapes, NulBytesInSomeWindows) {
+  std::vector<std::string> objects;
+  for (int i = 0; i < 80; ++i) {
+    std::string type(1, static_cast<char>('a' + i % 26));
+    if (i == 50) type += "\0tail"s;
+    if (i == 9) type = "\0"s + type;
+    objects.push_back(shaped(type, i == 30 ? "7\0"s : "7"));
+  }
+  const std::string text = listOf(objects);
+  for (const std::size_t window : {1000, 4097, 8192}) {
+    EXPECT_EQ(readersDisagree(text, window), "") << window;
+    for (const std::size_t count : readByShape(text, window)) EXPECT_GT(count, 40u) << window;
+  }
+}
+
 // Objects that each have a shape of their own, then many of one shape: the
 // shapes rest after a run of misses, and the rows stay the node reader's.
 TEST(ObjectShapes, ObjectsOfNoRepeatedShape) {
