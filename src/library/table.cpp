@@ -10,8 +10,6 @@ namespace {
 
 constexpr std::size_t MaxValue = 0x3FFF;  // what two length bytes can say
 
-std::size_t lengthBytes(std::size_t length) noexcept { return length < 0x80 ? 1 : 2; }
-
 // Copies `n` bytes; most values are a few bytes long, and a call to memcpy
 // would cost more than the copy. Reads and writes only those bytes.
 inline void copyValue(char* to, const char* from, std::size_t n) noexcept {
@@ -40,12 +38,18 @@ inline void copyValue(char* to, const char* from, std::size_t n) noexcept {
 
 void Table::Storage::addRow(const Row& row) {
   const std::string_view values[] = {row.type, row.posX, row.posY, row.orientation, row.player, row.name};
-  std::size_t bytes = std::size(values);  // the line break and five commas
+  std::size_t valueBytes = 0;
+  std::size_t anyLength = 0;  // every length or-ed: over MaxValue when one is
+  std::size_t longLengths = 0;
   for (const std::string_view value : values) {
-    // The readers accept no token over 4096 bytes.
-    if (value.size() > MaxValue) throw std::length_error("value too long for the table");
-    bytes += lengthBytes(value.size()) + value.size();
+    valueBytes += value.size();
+    anyLength |= value.size();
+    longLengths += value.size() >= 0x80;
   }
+  // The readers accept no token over 4096 bytes.
+  if (anyLength > MaxValue) throw std::length_error("value too long for the table");
+  // The lengths, the line break and five commas, the values.
+  const std::size_t bytes = std::size(values) + longLengths + std::size(values) + valueBytes;
   if (ChunkSize - used_ < bytes) {
     if (chunks_.size() >= (std::size_t{1} << (32 - ChunkBits))) throw RowsOverflow("table over 4 GiB");
     // The first chunk may hold a small table in a few of its pages; a
@@ -56,7 +60,7 @@ void Table::Storage::addRow(const Row& row) {
   rows_.push_back(static_cast<std::uint32_t>(((chunks_.size() - 1) << ChunkBits) | used_));
   char* at = chunks_.back().get() + used_;
   for (const std::string_view value : values) {
-    if (value.size() < 0x80) {
+    if (longLengths == 0 || value.size() < 0x80) {
       *at++ = static_cast<char>(value.size());
     } else {
       *at++ = static_cast<char>(0x80 | (value.size() & 0x7F));

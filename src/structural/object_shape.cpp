@@ -20,7 +20,6 @@ namespace {
 // whole when it is learned, and compared with the others.
 constexpr std::size_t MaxShapeBytes = 8192;
 constexpr std::size_t MaxCuts = 64;
-constexpr std::size_t MaxShapes = 4;
 // Objects in a row that no shape fits before shapes rest, and for how many.
 constexpr std::uint32_t MissesBeforeRest = 16;
 constexpr std::uint32_t RestObjects = 4096;
@@ -141,22 +140,21 @@ class Bytes {
     const char* end = nullptr;
   };
 
-  // Steps over the next `n` (> 0) bytes when they equal `expected` (as
-  // skipEqual), then to the next `Stop`, and returns the bytes between. The
-  // literal's last vector is also searched for the stop, so a short run
-  // costs no load of its own.
+  // Steps over the piece's literal when the next bytes equal `expected`
+  // (as skipEqual), then to the next `Stop`, and returns the bytes between.
+  // The literal's last vector, which the piece places for this width, is
+  // also searched for the stop, so a short run costs no load of its own.
   template <char Stop, bool CutAtNul>
-  Run skipLiteralAndRun(const char* expected, std::size_t n) noexcept {
+  Run skipLiteralAndRun(const char* expected, const ObjectShape::Piece& piece) noexcept {
+    const std::size_t n = piece.literalSize;
     if constexpr (Width != 0) {
-      if (n != 0 && left() >= n + Width) {  // every load below ends inside the text
-        std::size_t i = 0;
-        for (; n - i > Width; i += Width) {
+      if (left() >= n + Width) {  // every load below ends inside the text
+        for (std::size_t i = 0; i < piece.lastVectorAt; i += Width) {
           if ((~Lanes::equal(at_ + i, expected + i) & lowBits(Width)) != 0) return {};
         }
-        const std::size_t inLast = n - i;  // 1 to Width literal bytes in the last vector
-        if ((~Lanes::equal(at_ + i, expected + i) & lowBits(inLast)) != 0) return {};
-        const char* const vector = at_ + i;
-        const std::uint32_t after = lowBits(Width) & ~lowBits(inLast);
+        const char* const vector = at_ + piece.lastVectorAt;
+        if ((~Lanes::equal(vector, expected + piece.lastVectorAt) & piece.literalMask) != 0) return {};
+        const std::uint32_t after = lowBits(Width) & ~piece.literalMask;
         if (const std::uint32_t stops = Lanes::equalTo(vector, Stop) & after) {
           // Shorter than a vector, so within the limit.
           const char* const from = at_ + n;
@@ -165,8 +163,9 @@ class Bytes {
           const std::uint32_t nuls = Lanes::equalTo(vector, '\0') & after & ((stops & (0u - stops)) - 1);
           return {from, nuls != 0 ? vector + __builtin_ctz(nuls) : at_};
         }
+        const char* const from = at_ + n;
         at_ = vector + Width;
-        return runTo<Stop, CutAtNul>(vector + inLast);
+        return runTo<Stop, CutAtNul>(from);
       }
     }
     if (!skipEqual(expected, n)) return {};
@@ -226,16 +225,16 @@ std::size_t readAs(const ObjectShape& shape, std::span<const char> text, Values&
         return static_cast<std::size_t>(bytes.at() - text.data());
       case Cut::Run:
         if (piece.field == FieldCount) {
-          const auto run = bytes.template skipLiteralAndRun<'<', false>(literal, n);
+          const auto run = bytes.template skipLiteralAndRun<'<', false>(literal, piece);
           if (run.from == nullptr || !startsRun(*run.from)) return differs();  // from <= the stop, in the text
         } else {
-          const auto run = bytes.template skipLiteralAndRun<'<', CutAtNul>(literal, n);
+          const auto run = bytes.template skipLiteralAndRun<'<', CutAtNul>(literal, piece);
           if (run.from == nullptr || !startsRun(*run.from)) return differs();
           values[piece.field] = {run.from, static_cast<std::size_t>(run.end - run.from)};
         }
         break;
       case Cut::AttributeValue:
-        if (bytes.template skipLiteralAndRun<'"', false>(literal, n).from == nullptr) return differs();
+        if (bytes.template skipLiteralAndRun<'"', false>(literal, piece).from == nullptr) return differs();
         break;
     }
     literal += n;
@@ -243,13 +242,20 @@ std::size_t readAs(const ObjectShape& shape, std::span<const char> text, Values&
   return 0;  // not reached: every shape ends with its End piece
 }
 
-// Whether `b` begins with the pieces of `a` up to `progress`, and goes on
-// past them: then reading by `b` can take up where `a` left off.
-bool sharesProgress(const ObjectShape& a, const ObjectShape& b, const ShapeProgress& progress) noexcept {
-  return b.pieces.size() > progress.piece && b.literals.size() >= progress.literal &&
-         std::equal(a.pieces.begin(), a.pieces.begin() + static_cast<std::ptrdiff_t>(progress.piece),
-                    b.pieces.begin()) &&
-         std::memcmp(a.literals.data(), b.literals.data(), progress.literal) == 0;
+// How many pieces, literal bytes included, `a` and `b` begin with alike:
+// reading by one can take up where the other gave up within them.
+std::uint32_t piecesAlike(const ObjectShape& a, const ObjectShape& b) noexcept {
+  std::size_t literal = 0;
+  std::uint32_t alike = 0;
+  for (; alike < a.pieces.size() && alike < b.pieces.size(); ++alike) {
+    const ObjectShape::Piece& piece = a.pieces[alike];
+    if (!(piece == b.pieces[alike]) ||
+        std::memcmp(a.literals.data() + literal, b.literals.data() + literal, piece.literalSize) != 0) {
+      break;
+    }
+    literal += piece.literalSize;
+  }
+  return alike;
 }
 
 template <bool CutAtNul>
@@ -273,8 +279,14 @@ std::size_t readWide(const ObjectShape& shape, std::span<const char> text, Value
 }  // namespace
 
 ObjectShapes::ObjectShapes(Kernel kernel) noexcept
-    : readAs_{kernel == Kernel::Avx2 ? readWide<false> : readNarrow<false>,
-              kernel == Kernel::Avx2 ? readWide<true> : readNarrow<true>} {}
+#if defined(__SSE2__)
+    : width_(kernel == Kernel::Avx2 ? Avx2::Width : Narrow::Width),
+#else
+    : width_(Narrow::Width),
+#endif
+      readAs_{kernel == Kernel::Avx2 ? readWide<false> : readNarrow<false>,
+              kernel == Kernel::Avx2 ? readWide<true> : readNarrow<true>} {
+}
 
 bool ObjectShapes::worthTrying() noexcept {
   if (resting_ > 0) {
@@ -283,7 +295,7 @@ bool ObjectShapes::worthTrying() noexcept {
     return false;
   }
   recordNext_ = true;
-  return !shapes_.empty();
+  return !order_.empty();
 }
 
 std::size_t ObjectShapes::read(std::span<const char> text, Values& values) {
@@ -295,13 +307,13 @@ std::size_t ObjectShapes::read(std::span<const char> text, Values& values) {
   }
   const ReadAs readAs = readAs_[nulsAhead_];
   ShapeProgress progress;
-  for (std::size_t i = 0; i < shapes_.size(); ++i) {
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    const std::uint8_t slot = order_[i];
     // Where the previous shape gave up, unless this one differs before it.
-    if (i != 0 && !sharesProgress(shapes_[i - 1], shapes_[i], progress)) progress = {};
-    if (const std::size_t size = readAs(shapes_[i], text, values, progress)) {
-      if (i != 0)
-        std::rotate(shapes_.begin(), shapes_.begin() + static_cast<std::ptrdiff_t>(i),
-                    shapes_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    if (i != 0 && piecesAlike_[order_[i - 1]][slot] < progress.piece) progress = {};
+    if (const std::size_t size = readAs(slots_[slot], text, values, progress)) {
+      std::rotate(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(i),
+                  order_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
       misses_ = 0;
       return size;
     }
@@ -343,22 +355,42 @@ void ObjectShapes::learn(const char* objectEnd) {
   ObjectShape shape;
   shape.literals.reserve(size + Padding);
   std::size_t at = 0;
+  const auto addPiece = [&](std::size_t literalSize, ObjectShape::Cut cut, Field field) {
+    // The last vector of the literal for this kernel's width, and which of
+    // its bytes the literal fills (at least one: every cut ends on a byte,
+    // a '<' or a '"', that begins the next literal).
+    const std::size_t inLast = width_ == 0 ? 0 : (literalSize - 1) % width_ + 1;
+    shape.pieces.push_back({static_cast<std::uint32_t>(literalSize), cut, field,
+                            static_cast<std::uint32_t>(literalSize - inLast), lowBits(inLast)});
+    shape.literals.append(objectAt_ + at, literalSize);
+  };
   for (const Noted& cut : noted_) {
-    shape.literals.append(objectAt_ + at, cut.from - at);
-    shape.pieces.push_back({static_cast<std::uint32_t>(cut.from - at), cut.cut, cut.field});
+    if (cut.from == at) return;  // not reached, by the above; the readers rely on it
+    addPiece(cut.from - at, cut.cut, cut.field);
     at = cut.from + cut.size;
   }
-  shape.literals.append(objectAt_ + at, size - at);
-  shape.pieces.push_back({static_cast<std::uint32_t>(size - at), ObjectShape::Cut::End, FieldCount});
+  if (size == at) return;
+  addPiece(size - at, ObjectShape::Cut::End, FieldCount);
   shape.literals.append(Padding, '\0');
 
-  const auto known = std::find(shapes_.begin(), shapes_.end(), shape);
-  if (known != shapes_.end()) {
-    std::rotate(shapes_.begin(), known, known + 1);
-    return;
+  auto known = std::find_if(order_.begin(), order_.end(), [&](std::uint8_t slot) { return slots_[slot] == shape; });
+  if (known == order_.end()) {
+    // A new shape, in a free slot or in that of the least recently used.
+    std::uint8_t slot;
+    if (slots_.size() < MaxShapes) {
+      slot = static_cast<std::uint8_t>(slots_.size());
+      slots_.push_back(std::move(shape));
+      order_.push_back(slot);
+    } else {
+      slot = order_.back();
+      slots_[slot] = std::move(shape);
+    }
+    for (std::uint8_t other = 0; other < slots_.size(); ++other) {
+      piecesAlike_[slot][other] = piecesAlike_[other][slot] = piecesAlike(slots_[slot], slots_[other]);
+    }
+    known = std::find(order_.begin(), order_.end(), slot);
   }
-  if (shapes_.size() == MaxShapes) shapes_.pop_back();
-  shapes_.insert(shapes_.begin(), std::move(shape));
+  std::rotate(order_.begin(), known, known + 1);
 }
 
 std::optional<std::size_t> nextObjectAt(std::span<const char> text) noexcept {

@@ -40,7 +40,9 @@ struct ObjectShape {
   struct Piece {
     std::uint32_t literalSize;  // the bytes before the cut, in literals
     Cut cut;
-    Field field;  // what a run is to the row
+    Field field;                 // what a run is to the row
+    std::uint32_t lastVectorAt;  // in the literal, for the reader's vector width
+    std::uint32_t literalMask;   // the bytes of that vector the literal fills
     bool operator==(const Piece&) const = default;
   };
   std::string literals;  // every piece's bytes, one after the other, then padding
@@ -97,8 +99,13 @@ class ObjectShapes {
 
   void note(std::string_view bytes, ObjectShape::Cut cut, Field field);
 
-  ReadAs readAs_[2];                 // without and with values cut at a NUL
-  std::vector<ObjectShape> shapes_;  // most recently used first
+  std::size_t width_;  // of the kernel's vectors, 0 for none
+  ReadAs readAs_[2];   // without and with values cut at a NUL
+  static constexpr std::size_t MaxShapes = 4;
+  std::vector<ObjectShape> slots_;   // at most MaxShapes, in no order
+  std::vector<std::uint8_t> order_;  // the slots, most recently used first
+  // How many leading pieces the shapes in two slots have alike.
+  std::array<std::array<std::uint32_t, MaxShapes>, MaxShapes> piecesAlike_{};
   std::vector<Noted> noted_;
   const char* objectAt_ = nullptr;
   bool recording_ = false;
