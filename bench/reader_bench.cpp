@@ -92,6 +92,36 @@ void ScanTable(benchmark::State& state) {
 }
 BENCHMARK(ScanTable)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// The document stage alone: the same reads with rows handed to a sink that
+// only measures them, so that neither a table's fresh pages nor its copies
+// are in the figure (ScanTable has both).
+class MeasuringSink final : public objtable::RowSink {
+ public:
+  void beginTable() override {}
+  void addRow(const objtable::Row& row) override {
+    bytes += row.type.size() + row.posX.size() + row.posY.size() + row.orientation.size() + row.player.size() +
+             row.name.size();
+  }
+  std::size_t bytes = 0;
+};
+
+void ScanRows(benchmark::State& state) {
+  using objtable::structural::Kernel;
+  const Kernel kernel = state.range(0) == 2 ? Kernel::Avx2 : Kernel::Sse2;
+  if (!objtable::structural::kernelRuns(kernel)) {
+    state.SkipWithError("the processor lacks this kernel");
+    return;
+  }
+  for (auto _ : state) {
+    objtable::DocumentText windowed(document());
+    MeasuringSink rows;
+    objtable::structural::scanObjectTableWith(kernel, windowed, rows);
+    benchmark::DoNotOptimize(rows.bytes);
+  }
+  countBytes(state);
+}
+BENCHMARK(ScanRows)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 // Inflation of the same document: one uncompress into a buffer of its size,
 // and the tool's streaming inflater through its window, every window slid
 // over and dropped.

@@ -189,7 +189,7 @@ class Bytes {
  private:
   template <char Stop, bool CutAtNul>
   Run runTo(const char* from) noexcept {
-    if (!skipTo<Stop>() || at_ - from > TokenLimit) return {};
+    if (!skipTo<Stop>() || static_cast<std::size_t>(at_ - from) > TokenLimit) return {};
     return {from, CutAtNul ? from + upToNulFrom(from).size() : at_};
   }
 
