@@ -327,11 +327,15 @@ Row ObjectScanner::rowAt(std::uint32_t objectAt) const {
 bool ObjectScanner::readByShapes(RowSink& rows) {
   while (shapes_.worthTrying()) {
     Values values;
-    const std::size_t size = shapes_.read(cursor_.rest(), values);
-    if (size == 0) return false;
+    const ShapeRead read = shapes_.read(cursor_.rest(), values);
+    if (read.size == 0) return false;
     rows.addRow(Row{values[Type], values[PosX], values[PosY], values[Orientation], values[Player], values[Name]});
     ++byShape_;
-    cursor_.step(size);
+    if (read.next != 0) {
+      cursor_.step(read.next);
+      continue;
+    }
+    cursor_.step(read.size);
     const std::optional<std::size_t> next = nextObjectAt(cursor_.rest());
     if (!next) return true;
     cursor_.step(*next);

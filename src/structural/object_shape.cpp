@@ -172,6 +172,21 @@ class Bytes {
     return runTo<Stop, CutAtNul>(at_);
   }
 
+  // The next '<' when it lies in the vector at the place with the byte
+  // after it, which is not '/': where the next object begins. Null when the
+  // vector does not show it.
+  const char* nextObject() const noexcept {
+    if constexpr (Width != 0) {
+      if (left() >= Width) {
+        if (const std::uint32_t opens = Lanes::equalTo(at_, '<') & lowBits(Width - 1)) {
+          const char* const open = at_ + __builtin_ctz(opens);
+          return open[1] != '/' ? open : nullptr;
+        }
+      }
+    }
+    return nullptr;
+  }
+
   // The bytes from `from` (behind the place) up to the place or to the
   // first NUL among them.
   std::string_view upToNulFrom(const char* from) const noexcept {
@@ -204,7 +219,7 @@ bool startsRun(char c) noexcept { return c != ' ' && c != '\n' && c != '\t' && c
 // Reads the object at the start of `text` as `shape`: how many bytes it
 // took, or 0 when it does not have that shape.
 template <typename Lanes, bool CutAtNul>
-std::size_t readAs(const ObjectShape& shape, std::span<const char> text, Values& values, ShapeProgress& progress) {
+ShapeRead readAs(const ObjectShape& shape, std::span<const char> text, Values& values, ShapeProgress& progress) {
   using Cut = ObjectShape::Cut;
   // A shape always has the other five: their object gave a row.
   if (progress.piece == 0) values[Name] = {};
@@ -217,12 +232,15 @@ std::size_t readAs(const ObjectShape& shape, std::span<const char> text, Values&
     const auto differs = [&] {
       progress = {i, static_cast<std::size_t>(pieceAt - text.data()),
                   static_cast<std::size_t>(literal - shape.literals.data())};
-      return 0;
+      return ShapeRead{};
     };
     switch (piece.cut) {
-      case Cut::End:
+      case Cut::End: {
         if (!bytes.skipEqual(literal, n)) return differs();
-        return static_cast<std::size_t>(bytes.at() - text.data());
+        const char* const next = bytes.nextObject();
+        return {static_cast<std::size_t>(bytes.at() - text.data()),
+                next != nullptr ? static_cast<std::size_t>(next - text.data()) : 0};
+      }
       case Cut::Run:
         if (piece.field == FieldCount) {
           const auto run = bytes.template skipLiteralAndRun<'<', false>(literal, piece);
@@ -239,7 +257,7 @@ std::size_t readAs(const ObjectShape& shape, std::span<const char> text, Values&
     }
     literal += n;
   }
-  return 0;  // not reached: every shape ends with its End piece
+  return {};  // not reached: every shape ends with its End piece
 }
 
 // How many pieces, literal bytes included, `a` and `b` begin with alike:
@@ -259,19 +277,19 @@ std::uint32_t piecesAlike(const ObjectShape& a, const ObjectShape& b) noexcept {
 }
 
 template <bool CutAtNul>
-std::size_t readNarrow(const ObjectShape& shape, std::span<const char> text, Values& values, ShapeProgress& progress) {
+ShapeRead readNarrow(const ObjectShape& shape, std::span<const char> text, Values& values, ShapeProgress& progress) {
   return readAs<Narrow, CutAtNul>(shape, text, values, progress);
 }
 #if defined(__SSE2__)
 // Everything they call is compiled into them, for AVX2.
 template <bool CutAtNul>
-[[gnu::target("avx2"), gnu::flatten]] std::size_t readWide(const ObjectShape& shape, std::span<const char> text,
-                                                           Values& values, ShapeProgress& progress) {
+[[gnu::target("avx2"), gnu::flatten]] ShapeRead readWide(const ObjectShape& shape, std::span<const char> text,
+                                                         Values& values, ShapeProgress& progress) {
   return readAs<Avx2, CutAtNul>(shape, text, values, progress);
 }
 #else
 template <bool CutAtNul>
-std::size_t readWide(const ObjectShape& shape, std::span<const char> text, Values& values, ShapeProgress& progress) {
+ShapeRead readWide(const ObjectShape& shape, std::span<const char> text, Values& values, ShapeProgress& progress) {
   return readNarrow<CutAtNul>(shape, text, values, progress);
 }
 #endif
@@ -288,17 +306,7 @@ ObjectShapes::ObjectShapes(Kernel kernel) noexcept
               kernel == Kernel::Avx2 ? readWide<true> : readNarrow<true>} {
 }
 
-bool ObjectShapes::worthTrying() noexcept {
-  if (resting_ > 0) {
-    --resting_;
-    recordNext_ = false;
-    return false;
-  }
-  recordNext_ = true;
-  return !order_.empty();
-}
-
-std::size_t ObjectShapes::read(std::span<const char> text, Values& values) {
+ShapeRead ObjectShapes::read(std::span<const char> text, Values& values) {
   // Values are cut at a NUL only where the window holds one: it is looked
   // for once per window.
   if (!nulsKnown_) {
@@ -311,18 +319,18 @@ std::size_t ObjectShapes::read(std::span<const char> text, Values& values) {
     const std::uint8_t slot = order_[i];
     // Where the previous shape gave up, unless this one differs before it.
     if (i != 0 && piecesAlike_[order_[i - 1]][slot] < progress.piece) progress = {};
-    if (const std::size_t size = readAs(slots_[slot], text, values, progress)) {
+    if (const ShapeRead read = readAs(slots_[slot], text, values, progress); read.size != 0) {
       std::rotate(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(i),
                   order_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
       misses_ = 0;
-      return size;
+      return read;
     }
   }
   if (++misses_ >= MissesBeforeRest) {
     misses_ = 0;
     resting_ = RestObjects;
   }
-  return 0;
+  return {};
 }
 
 void ObjectShapes::begin(const char* objectAt) noexcept {

@@ -56,6 +56,14 @@ struct ShapeProgress {
   std::size_t piece = 0, at = 0, literal = 0;
 };
 
+// An object read by shape: the bytes it took, up to and including the last
+// '>' of its end tag; and where the next object's '<' is, when the bytes
+// after it were seen to hold one not followed by '/' (0 when not seen).
+struct ShapeRead {
+  std::size_t size = 0;
+  std::size_t next = 0;
+};
+
 class ObjectShapes {
  public:
   // Compares with the kernel's vectors.
@@ -64,13 +72,20 @@ class ObjectShapes {
   ObjectShapes& operator=(const ObjectShapes&) = delete;
 
   // Whether reading by shape is worth a try for the next object.
-  bool worthTrying() noexcept;
+  bool worthTrying() noexcept {
+    if (resting_ > 0) {
+      --resting_;
+      recordNext_ = false;
+      return false;
+    }
+    recordNext_ = true;
+    return !order_.empty();
+  }
 
   // Reads the object that starts at `text`'s first byte ('<') by a known
-  // shape: returns how many bytes it took, up to and including the last
-  // '>' of its end tag, with its values in `values`; or 0, touching nothing
-  // else, when no shape fits within `text`. No byte outside `text` is read.
-  std::size_t read(std::span<const char> text, Values& values);
+  // shape, with its values in `values`; a size of 0, touching nothing else,
+  // when no shape fits within `text`. No byte outside `text` is read.
+  ShapeRead read(std::span<const char> text, Values& values);
 
   // What the general reader found in the object it is reading, in document
   // order: a text run (for `field`, or none) and an attribute value, each as
@@ -94,8 +109,8 @@ class ObjectShapes {
     ObjectShape::Cut cut;
     Field field;
   };
-  using ReadAs = std::size_t (*)(const ObjectShape& shape, std::span<const char> text, Values& values,
-                                 ShapeProgress& progress);
+  using ReadAs = ShapeRead (*)(const ObjectShape& shape, std::span<const char> text, Values& values,
+                               ShapeProgress& progress);
 
   void note(std::string_view bytes, ObjectShape::Cut cut, Field field);
 

@@ -151,6 +151,23 @@ TEST(ObjectShapes, EveryByteOfALaterObjectChangedAndEveryPrefix) {
   }
 }
 
+// Whatever stands between two objects up to the next '<' is passed over:
+// gaps of every length around a vector's, of whitespace and of other
+// bytes, before the next object and before the list's end.
+TEST(ObjectShapes, GapsBetweenObjects) {
+  for (std::size_t length = 0; length <= 70; ++length) {
+    for (const char filler : {' ', 'x', '\n', '>'}) {
+      const std::string gap(length, filler);
+      // The object's own line break ends it; the gap comes after.
+      const std::string text = listOf({shaped() + gap, shaped("B") + gap, shaped("C") + gap + "</L>" + gap});
+      for (const std::size_t window : {std::size_t{300}, std::size_t{1000}, DocumentText::DefaultWindowSize}) {
+        EXPECT_EQ(readersDisagree(text, window), "") << length << " of " << int(filler) << ", window " << window;
+      }
+      for (const std::size_t count : readByShape(text, DocumentText::DefaultWindowSize)) EXPECT_EQ(count, 2u) << length;
+    }
+  }
+}
+
 // Many objects through windows of many sizes: those cut by a window's end
 // are read by the general path, the rest by shape.
 TEST(ObjectShapes, ObjectsAcrossWindowEnds) {
