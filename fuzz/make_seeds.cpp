@@ -7,7 +7,9 @@
 #include <zlib.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "container_builder.h"
@@ -22,6 +24,25 @@ void save(const std::string& path, const std::string& bytes) {
 
 // A window choice byte: 0 is a one-byte window, 7 the default.
 std::string window(std::size_t i) { return std::string(1, static_cast<char>(i % 8)); }
+
+// An object as the sample has them, with its own attribute values and an
+// optional extra child after the name: objects like this repeat a shape, so
+// a mutation in a later one lands where the structural reader reads by it.
+std::string shapedObject(const std::string& uid, const ObjectValues& o, const std::string& extra = "") {
+  return std::string("    <Object uid=\"") + uid + "\">\n      <Type>" + o.type +
+         "</Type>\n      <Position>\n        <X>" + o.posX + "</X>\n        <Y>" + o.posY +
+         "</Y>\n      </Position>\n      <Orientation>" + o.orientation +
+         "</Orientation>\n      <Health>100</Health>\n      <Player>" + o.player +
+         "</Player>\n      <Flags visible=\"" + (uid.size() % 2 == 0 ? "true" : "false") +
+         "\" locked=\"\"></Flags>\n      <Name>" + o.name + "</Name>\n" + extra + "    </Object>\n";
+}
+
+// The same without layout, its seven children and an attribute on one.
+std::string compactObject(const std::string& a, const ObjectValues& o, const std::string& extra = "") {
+  return std::string("<O a=\"") + a + "\"><T>" + o.type + "</T><P><X>" + o.posX + "</X><Y>" + o.posY + "</Y></P><R>" +
+         o.orientation + "</R><H></H><L>" + o.player + "</L><F b=\"" + a + a + "\"></F><N>" + o.name + "</N>" + extra +
+         "</O>";
+}
 
 }  // namespace
 
@@ -41,6 +62,36 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < docs.size(); ++i) {
     save(documents + "/doc" + std::to_string(i), window(i) + docs[i]);
     save(containers + "/container" + std::to_string(i), window(i + 3) + containerOf(docs[i]));
+  }
+  // Lists of 3 to 6 objects in one or two shapes, with values and attribute
+  // values that vary. Their windows (4097, 4098 and the default) hold whole
+  // objects, which a shape is only learned from.
+  const std::string note = "      <Note>late</Note>\n";
+  const std::pair<char, std::string> shaped[] = {
+      {9, documentWith(shapedObject("1", {"Tower", "1.5", "-2", "90", "1", "Gate"}) +
+                       shapedObject("2", {"Wall", "-0.25", "7", "0", "2", "North gate"}) +
+                       shapedObject("3", {"Frigate", "120.5", "48.25", "270", "1", ""}) +
+                       shapedObject("4", {"Tower", "3", "3", "45", "0", "Zo\xc3\xab"}))},
+      {7, documentWith(shapedObject("10", {"A", "1", "2", "3", "4", "n"}) +
+                       shapedObject("11", {"B", "5", "6", "7", "8", "m"}, note) +
+                       shapedObject("12", {"C c", "9", "10", "11", "12", "l"}) +
+                       shapedObject("13", {"D", "13", "14", "15", "16", "k"}, note) +
+                       shapedObject("14", {"E", "17", "18", "19", "20", "j"}))},
+      {8, documentWith(compactObject("x", {"t", "1", "2", "3", "4", "n"}) +
+                       compactObject("yy", {"t2", "-1", "2.5", "0", "1", "a b"}) +
+                       compactObject("", {std::string("u\0v", 3), "0", "0", "0", "0", "z"}) +
+                       compactObject("w", {"t", "1", "2", "3", "4", "n"}, "<Note>x</Note>") +
+                       compactObject("v", {"t&amp;", "1 ", "2", "3", "4", "&lt;"}, "<Note>y</Note>") +
+                       compactObject("x", {"t", "1", "2", "3", "4", "n"}))},
+      {9, documentWith(compactObject("1", {"a", "1", "2", "3", "4", "n"}) + "\n" +
+                       compactObject("2", {"b", "1", "2", "3", "4", "n"}) + " gap " +
+                       compactObject("3", {"c", "1", "2", "3", "4", "n"}) + "\n  " +
+                       shapedObject("4", {"d", "1", "2", "3", "4", "n"}, note))},
+  };
+  for (std::size_t i = 0; i < std::size(shaped); ++i) {
+    const auto& [choice, doc] = shaped[i];
+    save(documents + "/shaped" + std::to_string(i), std::string(1, choice) + doc);
+    save(containers + "/shaped" + std::to_string(i), std::string(1, choice) + containerOf(doc));
   }
   HeaderFields oversized;
   oversized.inflatedSize = 0xFFFFFFFF;

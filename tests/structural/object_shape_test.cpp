@@ -4,12 +4,15 @@
 // shape, so that a shape path that never runs cannot pass unseen.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harness.h"
 #include "structural/kernels.h"
 #include "structural/object_scan.h"
+#include "structural/object_shape.h"
 #include "window_sizes.h"
 
 namespace objtable {
@@ -211,6 +214,114 @@ TEST(ObjectShapes, ObjectsOfNoRepeatedShape) {
   }
   for (int i = 0; i < 40; ++i) objects.push_back(shaped(std::to_string(i)));
   expectAgreement(listOf(objects), "no repeated shape");
+}
+
+// What lies between an object read by shape and the next '<', and how the
+// list ends after one: each through every window size and through windows
+// whose last byte is each byte from the end of the shaped object to past the
+// next '<', where the look for the next object meets the window's end.
+TEST(ObjectShapes, WhatFollowsAShapedObject) {
+  const std::string before = Head + shaped() + shaped("Wall", "-0.25", "N", "77");
+  const struct {
+    const char* name;
+    std::string after;
+  } cases[] = {
+      {"adjacent object", shaped("Gate") + "  </L>\n</S>\n"},
+      {"text before the next object", "stray text\0 "s + shaped("Gate") + "  </L>\n</S>\n"},
+      {"a lone '<'", "<"s + shaped("Gate") + "  </L>\n</S>\n"},
+      {"a processing instruction", "<?p?>"s + shaped("Gate") + "  </L>\n</S>\n"},
+      {"a comment", "<!-- c -->"s + shaped("Gate") + "  </L>\n</S>\n"},
+      {"an object of one child", "<O><T>t</T></O>"s + shaped("Gate") + "  </L>\n</S>\n"},
+      {"the list's end", "  </L>\n</S>\n"},
+      {"the list's end and more", "</L>"s + shaped("Gate")},
+      {"an end tag cut off", "  </"},
+      {"a '<' last", "  <"},
+      {"the text's end", ""},
+      {"whitespace to the text's end", "\n \t\r\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = before + c.after;
+    expectAgreement(text, c.name);
+    const std::size_t next = text.find('<', before.size());
+    const std::size_t last = next == std::string::npos ? text.size() : next + 3;
+    for (std::size_t window = before.size() - 3; window <= last; ++window) {
+      EXPECT_EQ(readersDisagree(text, window), "") << c.name << ", window " << window;
+    }
+  }
+  // The second object is read by shape, and so is the one after a gap.
+  const std::string gapped = before + "\n gap " + shaped("Gate") + "  </L>\n</S>\n";
+  for (const std::size_t count : readByShape(gapped, DocumentText::DefaultWindowSize)) EXPECT_EQ(count, 2u);
+}
+
+// A shape read over every prefix of an object that has it, each in a heap
+// block of exactly its size, so that a sanitizer build sees any load past
+// the text's end; only the whole object is read, with its values.
+TEST(ObjectShapes, ReadingByShapeStaysInsideTheText) {
+  using structural::Field;
+  // An object's bytes and the runs and values the general path notes in it.
+  struct Object {
+    std::string bytes;
+    struct Cut {
+      std::size_t from, size;
+      Field field;  // FieldCount for a value or an ignored run
+      bool run;
+    };
+    std::vector<Cut> cuts;
+    Object& literal(std::string_view s) {
+      bytes += s;
+      return *this;
+    }
+    Object& cut(std::string_view s, Field field, bool run = true) {
+      cuts.push_back({bytes.size(), s.size(), field, run});
+      bytes += s;
+      return *this;
+    }
+  };
+  const auto object = [](const std::string& v) {
+    Object o;
+    o.literal("<O a=\"").cut(v, structural::FieldCount, false).literal("\"><T>").cut(v + "t", structural::Type);
+    o.literal("</T><P><X>").cut("1"s + v, structural::PosX).literal("</X><Y>").cut("2", structural::PosY);
+    o.literal("</Y></P><R>").cut(v, structural::Orientation).literal("</R><H>").cut("h", structural::FieldCount);
+    o.literal("</H><L>").cut("4", structural::Player).literal("</L><F></F><N>").cut(v, structural::Name);
+    return o.literal("</N></O>");
+  };
+  // Values of sizes around the vector widths, so that loads end at every
+  // place near the text's end.
+  for (const std::size_t size : {1, 15, 16, 17, 31, 32, 33, 70}) {
+    const Object learned = object(std::string(size, 'a'));
+    const Object later = object(std::string(size, 'b'));
+    for (const Kernel kernel : {Kernel::Sse2, Kernel::Avx2}) {
+      if (!structural::kernelRuns(kernel)) continue;
+      structural::ObjectShapes shapes(kernel);
+      ASSERT_FALSE(shapes.worthTrying());
+      shapes.begin(learned.bytes.data());
+      for (const auto& cut : learned.cuts) {
+        const std::string_view bytes(learned.bytes.data() + cut.from, cut.size);
+        if (cut.run) {
+          shapes.noteRun(bytes, cut.field);
+        } else {
+          shapes.noteAttributeValue(bytes);
+        }
+      }
+      shapes.learn(learned.bytes.data() + learned.bytes.size());
+      for (std::size_t length = 0; length <= later.bytes.size(); ++length) {
+        const auto text = std::make_unique<char[]>(length);
+        later.bytes.copy(text.get(), length);
+        structural::Values values;
+        const std::size_t read = shapes.read({text.get(), length}, values);
+        if (length < later.bytes.size()) {
+          EXPECT_EQ(read, 0u) << size << " " << length;
+          continue;
+        }
+        ASSERT_EQ(read, length) << size;
+        const std::string v(size, 'b');
+        EXPECT_EQ(values[structural::Type], v + "t");
+        EXPECT_EQ(values[structural::PosX], "1"s + v);
+        EXPECT_EQ(values[structural::Orientation], v);
+        EXPECT_EQ(values[structural::Name], v);
+      }
+    }
+  }
 }
 
 }  // namespace
