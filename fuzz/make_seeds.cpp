@@ -22,7 +22,8 @@ void save(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// A window choice byte: 0 is a one-byte window, 7 the default.
+// A window choice byte (testing::WindowSizes): 0 is a one-byte window, 7
+// one of 4,097 bytes.
 std::string window(std::size_t i) { return std::string(1, static_cast<char>(i % 8)); }
 
 // An object as the sample has them, with its own attribute values and an

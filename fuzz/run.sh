@@ -21,12 +21,13 @@ mkdir -p "$build/artifacts"
 "$build/fuzz/make_seeds" "$build/seeds/container" "$build/seeds/document" "$build/seeds/inflation"
 # The differential target reads documents as the document target does.
 cp "$build/seeds/document/"* "$build/seeds/differential/"
-# The first byte picks the window (harness.h): the default, and one byte.
-{ printf '\007'; cat examples/sample.qzf; } >"$build/seeds/container/sample-default-window"
+# The first byte picks the window (testing::WindowSizes): 9 the default,
+# 4 one of 63 bytes, 0 one byte.
+{ printf '\011'; cat examples/sample.qzf; } >"$build/seeds/container/sample-default-window"
 { printf '\000'; cat examples/sample.qzf; } >"$build/seeds/container/sample-one-byte-window"
-{ printf '\007'; cat examples/sample.xml; } >"$build/seeds/document/sample-default-window"
+{ printf '\011'; cat examples/sample.xml; } >"$build/seeds/document/sample-default-window"
 { printf '\000'; cat examples/sample.xml; } >"$build/seeds/document/sample-one-byte-window"
-{ printf '\004'; cat examples/sample.xml; } >"$build/seeds/differential/sample-64-byte-window"
+{ printf '\004'; cat examples/sample.xml; } >"$build/seeds/differential/sample-63-byte-window"
 { printf '\000'; cat examples/sample.xml; } >"$build/seeds/differential/sample-one-byte-window"
 
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0

@@ -308,7 +308,7 @@ TEST(ObjectShapes, ReadingByShapeStaysInsideTheText) {
         const auto text = std::make_unique<char[]>(length);
         later.bytes.copy(text.get(), length);
         structural::Values values;
-        const std::size_t read = shapes.read({text.get(), length}, values);
+        const std::size_t read = shapes.read({text.get(), length}, values).size;
         if (length < later.bytes.size()) {
           EXPECT_EQ(read, 0u) << size << " " << length;
           continue;
