@@ -33,9 +33,7 @@ std::string decimal(Random& random, std::uint32_t range) {
   return text;
 }
 
-}  // namespace
-
-std::string realisticDocument(std::uint32_t objectCount) {
+std::string documentOf(std::uint32_t objectCount, bool varied) {
   Random random;
   std::string doc =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
@@ -54,7 +52,9 @@ std::string realisticDocument(std::uint32_t objectCount) {
     doc += "        <Y>" + decimal(random, 2000) + "</Y>\n";
     doc += "      </Position>\n";
     doc += "      <Orientation>" + std::to_string(random.below(360)) + "</Orientation>\n";
-    doc += "      <Health>" + std::to_string(random.below(101)) + "</Health>\n";
+    // Varied: the 4th child's name, and so its end tag, differ in turn.
+    const std::string health = varied ? "Health" + std::to_string(i % 61) : "Health";
+    doc += "      <" + health + ">" + std::to_string(random.below(101)) + "</" + health + ">\n";
     doc += "      <Player>" + std::to_string(random.below(8)) + "</Player>\n";
     doc += "      <Flags visible=\"" + std::string(random.below(2) ? "true" : "false") + "\" layer=\"" +
            std::to_string(random.below(4)) + "\" locked=\"false\"></Flags>\n";
@@ -65,5 +65,10 @@ std::string realisticDocument(std::uint32_t objectCount) {
   doc += "  </Objects>\n</Scenario>\n";
   return doc;
 }
+
+}  // namespace
+
+std::string realisticDocument(std::uint32_t objectCount) { return documentOf(objectCount, false); }
+std::string variedDocument(std::uint32_t objectCount) { return documentOf(objectCount, true); }
 
 }  // namespace objtable::bench

@@ -34,9 +34,12 @@ fi
 for n in 1 1000 100000 1000000; do
   [ -f "$data/objects-$n.qzf" ] || "$build/bench/make_bench_containers" "$data" "$n"
 done
+# No two objects in a row alike in shape: nothing is read by shape there.
+[ -f "$data/varied-100000.qzf" ] || "$build/bench/make_bench_containers" "$data" varied-100000
 echo "$(date -u +%Y-%m-%d) $(uname -m), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)"
 python3 bench/compare.py --bin "$build" --rounds "${ROUNDS:-7}" --markdown \
-  "$data/objects-1.qzf" "$data/objects-1000.qzf" "$data/objects-100000.qzf" "$data/objects-1000000.qzf"
+  "$data/objects-1.qzf" "$data/objects-1000.qzf" "$data/objects-100000.qzf" "$data/objects-1000000.qzf" \
+  "$data/varied-100000.qzf"
 echo
 "$build/bench/reader_bench"
 echo
