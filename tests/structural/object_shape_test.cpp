@@ -205,6 +205,38 @@ TEST(ObjectShapes, NulBytesInSomeWindows) {
   }
 }
 
+// A read that fails in one shape takes up in the next only from a piece the
+// two have alike before it: an object like the first shape up to its end
+// tag, which is the second shape's, must not be read by that second one;
+// nor by one learned in the slot of a shape that had all but the end alike.
+TEST(ObjectShapes, TakingUpInTheNextShape) {
+  const auto object = [](const std::string& name, const std::string& endName, const std::string& extra = "") {
+    return "<" + name + "><T>t</T><P><X>1</X><Y>2</Y></P><R>r</R><H>h</H><L>p</L><F></F><N>n</N>" + extra + "</" +
+           endName + ">";
+  };
+  const std::string first = object("O", "O");
+  const std::string second = object("Q", "Q");
+  const std::string mixed = object("O", "Q");
+  const struct {
+    const char* name;
+    std::vector<std::string> objects;
+  } cases[] = {
+      // The first shape is the most recently used when the mixed object
+      // comes.
+      {"two shapes", {first, second, first, mixed, first}},
+      // Four shapes, the least recently used of them alike with the first
+      // up to its end, then the second in that one's slot.
+      {"a shape in a slot used before",
+       {first, object("O", "O", "<E>e</E>"), object("V", "V"), object("W", "W"), first, second, first, mixed}},
+  };
+  for (const auto& c : cases) expectAgreement(listOf(c.objects), c.name);
+  // Both shapes are read by: the 3rd and 5th objects.
+  for (const std::size_t count :
+       readByShape(listOf({first, second, first, second, first}), DocumentText::DefaultWindowSize)) {
+    EXPECT_EQ(count, 3u);
+  }
+}
+
 // Objects that each have a shape of their own, then many of one shape: the
 // shapes rest after a run of misses, and the rows stay the node reader's.
 TEST(ObjectShapes, ObjectsOfNoRepeatedShape) {
