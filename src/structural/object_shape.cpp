@@ -296,7 +296,7 @@ ShapeRead readWide(const ObjectShape& shape, std::span<const char> text, Values&
 
 }  // namespace
 
-ObjectShapes::ObjectShapes(Kernel kernel) noexcept
+ObjectShapes::ObjectShapes(Kernel kernel)
 #if defined(__SSE2__)
     : width_(kernel == Kernel::Avx2 ? Avx2::Width : Narrow::Width),
 #else
@@ -304,6 +304,11 @@ ObjectShapes::ObjectShapes(Kernel kernel) noexcept
 #endif
       readAs_{kernel == Kernel::Avx2 ? readWide<false> : readNarrow<false>,
               kernel == Kernel::Avx2 ? readWide<true> : readNarrow<true>} {
+  // All the room they will need, so that learning a shape never leaves a
+  // slot half added.
+  slots_.reserve(MaxShapes);
+  order_.reserve(MaxShapes);
+  noted_.reserve(MaxCuts);
 }
 
 ShapeRead ObjectShapes::read(std::span<const char> text, Values& values) {

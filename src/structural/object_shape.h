@@ -66,8 +66,8 @@ struct ShapeRead {
 
 class ObjectShapes {
  public:
-  // Compares with the kernel's vectors.
-  explicit ObjectShapes(Kernel kernel) noexcept;
+  // Compares with the kernel's vectors. Throws std::bad_alloc.
+  explicit ObjectShapes(Kernel kernel);
   ObjectShapes(const ObjectShapes&) = delete;
   ObjectShapes& operator=(const ObjectShapes&) = delete;
 
@@ -83,8 +83,10 @@ class ObjectShapes {
   }
 
   // Reads the object that starts at `text`'s first byte ('<') by a known
-  // shape, with its values in `values`; a size of 0, touching nothing else,
-  // when no shape fits within `text`. No byte outside `text` is read.
+  // shape, with its values in `values`; a size of 0 when no shape fits
+  // within `text` (`values` then holds nothing of use). No byte outside
+  // `text` is read. `text` is the window from the place on: whether it
+  // holds a NUL is asked once and kept until beforeSlide.
   ShapeRead read(std::span<const char> text, Values& values);
 
   // What the general reader found in the object it is reading, in document
