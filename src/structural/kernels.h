@@ -6,6 +6,9 @@
 
 namespace objtable::structural {
 
+// The whitespace of the grammar: space, line feed, tab, carriage return.
+inline bool isBlank(char c) noexcept { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
 // Bit i stands for byte i of the block. `other` is every byte that is not
 // whitespace (space, line feed, tab, carriage return).
 struct BlockMasks {

@@ -182,7 +182,7 @@ bool ObjectScanner::atEndTag() {
 void ObjectScanner::readAttributes() {
   for (;;) {
     const char c = cursor_.current();
-    if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+    if (isBlank(c)) {
       cursor_.step();
       if (cursor_.current() == '>') return;
       continue;

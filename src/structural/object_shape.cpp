@@ -7,11 +7,7 @@
 
 #include "structural/block_cursor.h"
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#elif defined(__wasm_simd128__)
-#include <wasm_simd128.h>
-#endif
+#include "structural/vectors.h"
 
 namespace objtable::structural {
 namespace {
@@ -27,53 +23,9 @@ constexpr std::uint32_t RestObjects = 4096;
 // literal stays inside the string.
 constexpr std::size_t Padding = 32;
 
-// The bytes of a text compared a vector at a time: bit i of a mask stands
-// for byte i. A Width of 0 stands for a build without SIMD, which compares
-// through the C library instead.
+using vectors::Narrow;
 #if defined(__SSE2__)
-struct Sse2 {
-  static constexpr std::size_t Width = 16;
-  static std::uint32_t equal(const char* a, const char* b) noexcept {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
-  }
-  static std::uint32_t equalTo(const char* a, char c) noexcept {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(c))));
-  }
-};
-struct Avx2 {
-  static constexpr std::size_t Width = 32;
-  [[gnu::target("avx2")]] static std::uint32_t equal(const char* a, const char* b) noexcept {
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
-    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, y)));
-  }
-  [[gnu::target("avx2")]] static std::uint32_t equalTo(const char* a, char c) noexcept {
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(c))));
-  }
-};
-using Narrow = Sse2;
-#elif defined(__wasm_simd128__)
-struct Simd128 {
-  static constexpr std::size_t Width = 16;
-  static std::uint32_t equal(const char* a, const char* b) noexcept {
-    return wasm_i8x16_bitmask(wasm_i8x16_eq(wasm_v128_load(a), wasm_v128_load(b)));
-  }
-  static std::uint32_t equalTo(const char* a, char c) noexcept {
-    return wasm_i8x16_bitmask(wasm_i8x16_eq(wasm_v128_load(a), wasm_i8x16_splat(c)));
-  }
-};
-using Narrow = Simd128;
-#else
-struct Bytewise {
-  static constexpr std::size_t Width = 0;
-  static std::uint32_t equal(const char*, const char*) noexcept { return 0; }
-  static std::uint32_t equalTo(const char*, char) noexcept { return 0; }
-};
-using Narrow = Bytewise;
+using vectors::Avx2;
 #endif
 
 // The low `n` bits, n <= 32.
@@ -81,7 +33,8 @@ inline std::uint32_t lowBits(std::size_t n) noexcept { return static_cast<std::u
 
 // A place in a text and the text's end. Every look at the text goes through
 // here, and none reaches past the end: a vector is loaded only where the
-// text holds all of it.
+// text holds all of it; with a Width of 0 (no vectors) every look goes
+// through the C library.
 template <typename Lanes>
 class Bytes {
  public:
@@ -214,7 +167,7 @@ class Bytes {
 
 // The bytes a text run can begin with: the content's whitespace skip stops
 // on none of the others, and a '<' would be no run at all.
-bool startsRun(char c) noexcept { return c != ' ' && c != '\n' && c != '\t' && c != '\r' && c != '<'; }
+bool startsRun(char c) noexcept { return !isBlank(c) && c != '<'; }
 
 // Reads the object at the start of `text` as `shape`: how many bytes it
 // took, or 0 when it does not have that shape.
