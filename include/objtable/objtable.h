@@ -24,6 +24,7 @@
 #include <system_error>
 
 #include "objtable/faults.h"
+#include "objtable/findings.h"
 #include "objtable/version.h"
 
 namespace objtable {
@@ -34,6 +35,13 @@ struct Access;  // the library's own way in; not part of the API
 
 // The library's version, "MAJOR.MINOR.PATCH".
 const char* version() noexcept;
+
+// The six columns of the table, in the table's order.
+enum class Field : std::uint8_t { Type, PosX, PosY, Orientation, Player, Name };
+inline constexpr std::size_t FieldCount = 6;
+// The column's name as the table's header line gives it: "Type", "PosX",
+// "PosY", "Orientation", "Player", "Name".
+std::string_view columnName(Field field) noexcept;
 
 // One object: its six values exactly as the tool writes them, each the
 // document's bytes up to the first NUL, nothing decoded (UTF-8 as the

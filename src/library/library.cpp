@@ -1,5 +1,6 @@
 // The public API: the reads at the default window, the version, and what a
 // Result says.
+#include <iterator>
 #include <string>
 
 #include "library/reading.h"
@@ -19,6 +20,24 @@ const Table NoObjects;
 }  // namespace
 
 const char* version() noexcept { return VersionText; }
+
+std::string_view columnName(Field field) noexcept {
+  static constexpr std::string_view Names[] = {"Type", "PosX", "PosY", "Orientation", "Player", "Name"};
+  static_assert(std::size(Names) == FieldCount);
+  const auto index = static_cast<std::size_t>(field);
+  return index < FieldCount ? Names[index] : std::string_view();
+}
+
+std::string_view findingKindName(FindingKind kind) noexcept {
+  static constexpr std::string_view Names[] = {
+      "document-error",        "self-closing-tag",  "comment",         "cdata",
+      "processing-instruction", "single-quoted-attribute", "declaration", "lt-in-attribute",
+      "text-in-object",        "element-in-value",  "doctype",         "unknown-entity",
+      "list-position",         "shifted-children"};
+  static_assert(std::size(Names) == FindingKindCount);
+  const auto index = static_cast<std::size_t>(kind);
+  return index < FindingKindCount ? Names[index] : std::string_view();
+}
 
 Result readFile(const std::filesystem::path& path) { return detail::readFile(path, DocumentText::DefaultWindowSize); }
 
