@@ -92,8 +92,9 @@ if ! cmp -s "$inputs/native.jsonl" "$inputs/wasm.jsonl"; then
 fi
 echo "equal on ${#cases[@]} inputs ($(cut -d'"' -f8 "$inputs/native.jsonl" | sort | uniq -c | tr -s ' ' | paste -sd,))"
 
-echo "-- the view's columns against its rows, under node"
+echo "-- the view's columns against its rows, and the map's geometry, under node"
 node tests/web/columns_test.js
+node tests/web/map_geometry_test.js
 
 echo "-- the page"
 version=$(sed -n 's/^project(objtable VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
