@@ -104,6 +104,5 @@ page=$build/packages/objtable-$version.html
 echo "$page: $(stat -c %s "$page") bytes"
 
 echo "-- the page in headless Chromium"
-OBJTABLE_PAGE="$page" OBJTABLE_READING_JSON="$native/web/wasm/reading_json" PYTHONDONTWRITEBYTECODE=1 \
-  timeout 900 /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/web
+OBJTABLE_PAGE="$page" OBJTABLE_READING_JSON="$native/web/wasm/reading_json" bash scripts/pytest.sh 900 tests/web
 echo "web.sh: $((SECONDS - start)) s"
