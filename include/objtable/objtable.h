@@ -235,9 +235,11 @@ struct Difference {
 // The objects not kept unchanged, gap by gap in table order; within a gap
 // the removed and changed objects in `before` order, then the added ones
 // in `after` order. Equal tables give none. Time is linear in the rows plus
-// the square of the number of differing rows, and so is memory in the
-// latter (a few changes among a million rows take a few tens of
-// milliseconds); throws std::bad_alloc when memory runs out.
+// the square of the number of rows removed and added (100 changes among a
+// million rows take about 50 ms), and so is memory in the latter; throws
+// std::bad_alloc when memory runs out, or when more than about 23,000 rows
+// that both tables hold would have to be removed and added (maps reordered
+// throughout).
 std::vector<Difference> compare(const Table& before, const Table& after);
 
 }  // namespace objtable

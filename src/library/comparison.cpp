@@ -2,126 +2,86 @@
 // rows with its fixed tie-break, then rows of the same type paired within
 // each gap.
 //
-// The subsequence is found in three steps, each exact:
-// - Every row gets an id (equal rows, equal ids), and the rows whose id the
-//   other table lacks are set aside: they can be in no common subsequence,
-//   and dropping them keeps the order of every index list, so the chosen
-//   subsequence is the same. Two maps that share few rows cost no more.
+// The subsequence is found in two steps, each exact:
 // - A search from the end (Myers' furthest-reaching paths, run backwards)
 //   gives, for any point (i, j) of the edit grid, R(i, j): the fewest rows
-//   to remove and add to turn before[i..] into after[j..]. It runs in
-//   O((n + m) · D) for D such rows, O(n + m + D²) when they are few, and
-//   keeps O(D²) numbers.
+//   to remove and add to turn before[i..] into after[j..]. It costs
+//   O(n + m + D²) for D such rows when they are few (O((n + m) · D) at
+//   worst) and keeps O(D²) numbers.
 // - A walk from the start picks the pairs one by one: at (i, j) the next
-//   kept pair is (i', j') with i' as small as possible, and for that i' the
-//   first j' >= j holding the same row (any later one leaves a subset of the
-//   choices after it), among those that still lie on a longest subsequence:
-//   the cost of reaching them plus R(i' + 1, j' + 1) is R(i, j). Equal rows
-//   at (i, j) are always that pair. A pair found after skipping c rows costs
-//   at least c, so the walk looks at O(D) candidates in all.
+//   kept pair is (i', j') with i' as small as possible and, for that i', the
+//   first j' >= j holding the same row (a later one leaves only a subset of
+//   the choices after it), among those that still lie on a longest
+//   subsequence: the cost of reaching them plus R(i' + 1, j' + 1) is R(i, j).
+//   Equal rows at (i, j) are always that pair. A pair found after skipping c
+//   rows costs at least c, so the walk looks at O(D) candidates in all.
+// Rows are first compared as stored. When that search passes a bound, every
+// row gets an id (equal rows, equal ids) and the rows whose id the other
+// table lacks are set aside before searching again: they can be in no
+// common subsequence, and dropping them keeps the order of every index list,
+// so the subsequence chosen is the same, and two maps that share few rows
+// cost little.
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <new>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "library/access.h"
+#include "library/comparison.h"
 #include "objtable/objtable.h"
 
 namespace objtable {
 namespace {
 
 using Position = std::int32_t;  // a table's rows fit in 31 bits (its arena's offsets are 32-bit)
+using Pairs = std::vector<std::pair<Position, Position>>;
 
-// One id per distinct row of both tables, found through one open-addressing
-// table of the rows' hashes.
-class RowIds {
- public:
-  RowIds(const Table& before, const Table& after) : tables_{&before, &after} {
-    std::size_t capacity = 16;
-    while (capacity < 2 * (before.size() + after.size())) capacity *= 2;
-    slots_.assign(capacity, Slot{});
-  }
+constexpr std::size_t MostFurthestPoints = std::size_t{1} << 28;  // 1 GiB: about 23,000 rows removed and added
 
-  // The id of row `index` of table `side` (0 before, 1 after).
-  std::uint32_t idOf(unsigned side, std::size_t index) {
-    const Table& table = *tables_[side];
-    const std::uint64_t hash = hashOf(table, index);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
-      Slot& slot = slots_[at];
-      if (slot.idPlusOne == 0) {
-        slot = Slot{static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(firsts_.size() + 1)};
-        firsts_.push_back({side, index});
-        return slot.idPlusOne - 1;
-      }
-      if (slot.tag != static_cast<std::uint32_t>(hash >> 32)) continue;
-      const auto [firstSide, firstIndex] = firsts_[slot.idPlusOne - 1];
-      if ((*tables_[firstSide])[firstIndex] == table[index]) return slot.idPlusOne - 1;
-    }
-  }
-  std::size_t count() const noexcept { return firsts_.size(); }
-
- private:
-  struct Slot {
-    std::uint32_t tag = 0;        // the hash's high half, to skip most unequal rows unread
-    std::uint32_t idPlusOne = 0;  // 0: empty
-  };
-
-  static std::uint64_t hashOf(const Table& table, std::size_t index) {
-    // The row's text as the tool writes it: a comma inside a value makes two
-    // rows alike here, which the comparison of values then tells apart.
-    const std::uint64_t hash = std::hash<std::string_view>{}(detail::Access::storageOf(table)->csvRow(index));
-    return hash * 0x9E3779B97F4A7C15u;  // spreads the bits the slot index takes
-  }
-
-  const Table* tables_[2];
-  std::vector<Slot> slots_;
-  std::vector<std::pair<unsigned, std::size_t>> firsts_;  // each id's first row
-};
-
-// The rows of one table that the other also holds, as ids, with their
-// indices in the table.
-struct Rows {
-  std::vector<std::uint32_t> ids;
-  std::vector<Position> indices;
-};
-
-// R(i, j) of the file's comment, for sequences `a` and `b`: the backward
-// search's furthest points, step by step.
+// R(i, j) of the file's comment for sequences of n and m rows, where
+// equal(x, y) says whether row x of the first is row y of the second.
 class DistancesToEnd {
  public:
-  DistancesToEnd(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
-      : n_(static_cast<Position>(a.size())), endDiagonal_(n_ - static_cast<Position>(b.size())) {
+  template <class Equal>
+  DistancesToEnd(Position n, Position m, const Equal& equal, std::optional<Position> limit)
+      : endDiagonal_(n - m), none_(n + 1) {
     const auto slide = [&](Position x, Position k) {
-      for (Position y = x - k; x > 0 && y > 0 && a[x - 1] == b[y - 1]; --x, --y) {
+      for (Position y = x - k; x > 0 && y > 0 && equal(x - 1, y - 1); --x, --y) {
       }
       return x;
     };
-    const Position none = n_ + 1;
-    furthest_.push_back(slide(n_, endDiagonal_));
+    furthest_.push_back(slide(n, endDiagonal_));
     for (Position d = 0; !reachesStart(d); ++d) {
+      if (limit && d == *limit) return;
+      // Maps reordered throughout: a refusal rather than memory for ever.
+      if (furthest_.size() > MostFurthestPoints) throw std::bad_alloc();
       const Position next = d + 1;
       for (Position k = endDiagonal_ - next; k <= endDiagonal_ + next; k += 2) {
-        Position x = none;
+        Position x = none_;
         if (k < endDiagonal_ + next) {  // remove a row: from diagonal k + 1
           const Position from = at(d, k + 1);
-          if (from != none && from > 0) x = std::min(x, from - 1);
+          if (from != none_ && from > 0) x = std::min(x, from - 1);
         }
         if (k > endDiagonal_ - next) {  // add a row: from diagonal k - 1
           const Position from = at(d, k - 1);
-          if (from != none && from - (k - 1) > 0) x = std::min(x, from);
+          if (from != none_ && from - (k - 1) > 0) x = std::min(x, from);
         }
-        if (next >= 2 && k >= endDiagonal_ - (next - 2) && k <= endDiagonal_ + (next - 2)) x = std::min(x, at(next - 2, k));
-        furthest_.push_back(x == none ? none : slide(x, k));
+        if (next >= 2 && k >= endDiagonal_ - (next - 2) && k <= endDiagonal_ + (next - 2)) {
+          x = std::min(x, at(next - 2, k));
+        }
+        furthest_.push_back(x == none_ ? none_ : slide(x, k));
       }
     }
   }
 
-  // R(0, 0): the rows removed and added in all.
-  Position total() const noexcept { return total_; }
+  // R(0, 0), the rows removed and added in all; none when the search
+  // stopped at its limit first.
+  std::optional<Position> total() const noexcept { return total_; }
 
   // Whether R(x, y) <= d, for d <= total().
   bool within(Position x, Position y, Position d) const noexcept {
@@ -148,49 +108,32 @@ class DistancesToEnd {
     return furthest_[step * (step + 1) / 2 + static_cast<std::size_t>((k - (endDiagonal_ - d)) / 2)];
   }
 
-  Position n_, endDiagonal_;
-  Position total_ = 0;
+  Position endDiagonal_, none_;
+  std::optional<Position> total_;
   std::vector<Position> furthest_;
 };
 
-// The kept pairs, in order, for the rows as ids.
-std::vector<std::pair<Position, Position>> longestCommon(const Rows& before, const Rows& after, std::size_t idCount) {
-  const std::vector<std::uint32_t>& a = before.ids;
-  const std::vector<std::uint32_t>& b = after.ids;
-  const auto n = static_cast<Position>(a.size());
-  const auto m = static_cast<Position>(b.size());
-  std::vector<std::pair<Position, Position>> kept;
+// The kept pairs in order, or none when the search passed `limit`.
+// firstFrom(x, j, last): the first y in [j, last] where equal(x, y), or m.
+template <class Equal, class FirstFrom>
+std::optional<Pairs> longestCommon(Position n, Position m, const Equal& equal, const FirstFrom& firstFrom,
+                                   std::optional<Position> limit) {
+  Pairs kept;
   if (n == 0 || m == 0) return kept;
-  const DistancesToEnd distances(a, b);
-
-  // Where each id stands in `b`, in order: positions[starts[id] .. starts[id + 1]).
-  std::vector<Position> starts(idCount + 1, 0);
-  for (const std::uint32_t id : b) ++starts[id + 1];
-  for (std::size_t id = 0; id < idCount; ++id) starts[id + 1] += starts[id];
-  std::vector<Position> positions(b.size());
-  {
-    std::vector<Position> filled(starts.begin(), starts.end() - 1);
-    for (Position j = 0; j < m; ++j) positions[static_cast<std::size_t>(filled[b[j]]++)] = j;
-  }
-  const auto firstFrom = [&](std::uint32_t id, Position j) {
-    const auto first = positions.begin() + starts[id];
-    const auto last = positions.begin() + starts[id + 1];
-    const auto found = std::lower_bound(first, last, j);
-    return found == last ? m : *found;
-  };
-
-  Position i = 0, j = 0, left = distances.total();
+  const DistancesToEnd distances(n, m, equal, limit);
+  if (!distances.total()) return std::nullopt;
+  Position i = 0, j = 0, left = *distances.total();
   while (i < n && j < m && left < (n - i) + (m - j)) {
-    if (a[i] == b[j]) {
+    if (equal(i, j)) {
       kept.emplace_back(i++, j++);
       continue;
     }
     bool found = false;
     for (Position skipped = 0; skipped <= left && i + skipped < n && !found; ++skipped) {
       const Position x = i + skipped;
-      const Position y = firstFrom(a[x], j);
+      const Position y = firstFrom(x, j, std::min(m - 1, j + (left - skipped)));
       const Position cost = skipped + (y - j);
-      if (y == m || cost > left || !distances.within(x + 1, y + 1, left - cost)) continue;
+      if (y == m || !distances.within(x + 1, y + 1, left - cost)) continue;
       kept.emplace_back(x, y);
       i = x + 1;
       j = y + 1;
@@ -198,6 +141,121 @@ std::vector<std::pair<Position, Position>> longestCommon(const Rows& before, con
       found = true;
     }
     if (!found) break;  // cannot happen: some pair lies on every path shorter than removing all
+  }
+  return kept;
+}
+
+std::string_view encodedRow(const Table& table, std::size_t index) noexcept {
+  return detail::Access::storageOf(table)->encodedRow(index);
+}
+
+// The first search: rows compared as stored.
+std::optional<Pairs> directlyCommon(const Table& before, const Table& after, Position limit) {
+  const auto equal = [&](Position x, Position y) {
+    return encodedRow(before, static_cast<std::size_t>(x)) == encodedRow(after, static_cast<std::size_t>(y));
+  };
+  const auto m = static_cast<Position>(after.size());
+  const auto firstFrom = [&](Position x, Position j, Position last) {
+    for (Position y = j; y <= last; ++y) {
+      if (equal(x, y)) return y;
+    }
+    return m;
+  };
+  return longestCommon(static_cast<Position>(before.size()), m, equal, firstFrom, limit);
+}
+
+// One id per distinct row of both tables, through one open-addressing
+// table of the rows' hashes.
+class RowIds {
+ public:
+  RowIds(const Table& before, const Table& after) : tables_{&before, &after} {
+    std::size_t capacity = 16;
+    while (capacity < 2 * (before.size() + after.size())) capacity *= 2;
+    slots_.assign(capacity, Slot{});
+  }
+
+  // The id of row `index` of table `side` (0 before, 1 after).
+  std::uint32_t idOf(unsigned side, std::size_t index) {
+    const std::string_view row = encodedRow(*tables_[side], index);
+    const std::uint64_t hash = std::hash<std::string_view>{}(row) * 0x9E3779B97F4A7C15u;  // spread for the mask
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
+      Slot& slot = slots_[at];
+      if (slot.idPlusOne == 0) {
+        slot = Slot{tag, static_cast<std::uint32_t>(firsts_.size() + 1)};
+        firsts_.push_back(row);
+        return slot.idPlusOne - 1;
+      }
+      if (slot.tag == tag && firsts_[slot.idPlusOne - 1] == row) return slot.idPlusOne - 1;
+    }
+  }
+  std::size_t count() const noexcept { return firsts_.size(); }
+
+ private:
+  struct Slot {
+    std::uint32_t tag = 0;        // the hash's high half, to skip most unequal rows unread
+    std::uint32_t idPlusOne = 0;  // 0: empty
+  };
+
+  const Table* tables_[2];
+  std::vector<Slot> slots_;
+  std::vector<std::string_view> firsts_;  // each id's row as stored
+};
+
+// The rows of one table that the other also holds, as ids, with their
+// indices in the table.
+struct SharedRows {
+  std::vector<std::uint32_t> ids;
+  std::vector<Position> indices;
+};
+
+// The second search: rows as ids, only those both tables hold.
+Pairs commonById(const Table& before, const Table& after) {
+  RowIds ids(before, after);
+  std::vector<std::uint32_t> beforeIds(before.size()), afterIds(after.size());
+  for (std::size_t i = 0; i < before.size(); ++i) beforeIds[i] = ids.idOf(0, i);
+  for (std::size_t j = 0; j < after.size(); ++j) afterIds[j] = ids.idOf(1, j);
+  std::vector<std::uint8_t> sides(ids.count(), 0);
+  for (const std::uint32_t id : beforeIds) sides[id] |= 1;
+  for (const std::uint32_t id : afterIds) sides[id] |= 2;
+  SharedRows shared[2];
+  const auto keepShared = [&](const std::vector<std::uint32_t>& rowIds, SharedRows& rows) {
+    for (std::size_t i = 0; i < rowIds.size(); ++i) {
+      if (sides[rowIds[i]] != 3) continue;
+      rows.ids.push_back(rowIds[i]);
+      rows.indices.push_back(static_cast<Position>(i));
+    }
+  };
+  keepShared(beforeIds, shared[0]);
+  keepShared(afterIds, shared[1]);
+  beforeIds = {}, afterIds = {}, sides = {};
+
+  const std::vector<std::uint32_t>& a = shared[0].ids;
+  const std::vector<std::uint32_t>& b = shared[1].ids;
+  const auto m = static_cast<Position>(b.size());
+  // Where each id stands in b, in order: positions[starts[id] .. starts[id + 1]).
+  std::vector<Position> starts(ids.count() + 1, 0);
+  for (const std::uint32_t id : b) ++starts[id + 1];
+  for (std::size_t id = 0; id < ids.count(); ++id) starts[id + 1] += starts[id];
+  std::vector<Position> positions(b.size());
+  {
+    std::vector<Position> filled(starts.begin(), starts.end() - 1);
+    for (Position j = 0; j < m; ++j) positions[static_cast<std::size_t>(filled[b[static_cast<std::size_t>(j)]]++)] = j;
+  }
+  const auto equal = [&](Position x, Position y) {
+    return a[static_cast<std::size_t>(x)] == b[static_cast<std::size_t>(y)];
+  };
+  const auto firstFrom = [&](Position x, Position j, Position last) {
+    const std::uint32_t id = a[static_cast<std::size_t>(x)];
+    const auto end = positions.begin() + starts[id + 1];
+    const auto found = std::lower_bound(positions.begin() + starts[id], end, j);
+    return found == end || *found > last ? m : *found;
+  };
+  Pairs kept = *longestCommon(static_cast<Position>(a.size()), m, equal, firstFrom, std::nullopt);
+  for (auto& [x, y] : kept) {
+    x = shared[0].indices[static_cast<std::size_t>(x)];
+    y = shared[1].indices[static_cast<std::size_t>(y)];
   }
   return kept;
 }
@@ -258,38 +316,18 @@ void addGap(const Table& before, std::size_t i0, std::size_t i1, const Table& af
 }  // namespace
 
 std::vector<Difference> compare(const Table& before, const Table& after) {
-  // Ids for every row, then only the rows the other table also holds.
-  RowIds ids(before, after);
-  std::vector<std::uint32_t> beforeIds(before.size());
-  for (std::size_t i = 0; i < before.size(); ++i) beforeIds[i] = ids.idOf(0, i);
-  std::vector<std::uint8_t> inAfter;
-  Rows common[2];
-  {
-    std::vector<std::uint32_t> afterIds(after.size());
-    for (std::size_t j = 0; j < after.size(); ++j) afterIds[j] = ids.idOf(1, j);
-    std::vector<std::uint8_t> sides(ids.count(), 0);
-    for (const std::uint32_t id : beforeIds) sides[id] |= 1;
-    for (const std::uint32_t id : afterIds) sides[id] |= 2;
-    const auto keepShared = [&](const std::vector<std::uint32_t>& rowIds, Rows& rows) {
-      for (std::size_t i = 0; i < rowIds.size(); ++i) {
-        if (sides[rowIds[i]] != 3) continue;
-        rows.ids.push_back(rowIds[i]);
-        rows.indices.push_back(static_cast<Position>(i));
-      }
-    };
-    keepShared(beforeIds, common[0]);
-    keepShared(afterIds, common[1]);
-  }
-  beforeIds = {};
+  return detail::compareWithin(before, after, detail::DirectSearchLimit);
+}
 
+std::vector<Difference> detail::compareWithin(const Table& before, const Table& after, std::size_t directSearchLimit) {
+  std::optional<Pairs> kept = directlyCommon(before, after, static_cast<Position>(directSearchLimit));
+  if (!kept) kept = commonById(before, after);
   std::vector<Difference> differences;
   std::size_t i = 0, j = 0;  // where the current gap starts
-  for (const auto& [x, y] : longestCommon(common[0], common[1], ids.count())) {
-    const auto keptBefore = static_cast<std::size_t>(common[0].indices[static_cast<std::size_t>(x)]);
-    const auto keptAfter = static_cast<std::size_t>(common[1].indices[static_cast<std::size_t>(y)]);
-    addGap(before, i, keptBefore, after, j, keptAfter, differences);
-    i = keptBefore + 1;
-    j = keptAfter + 1;
+  for (const auto& [x, y] : *kept) {
+    addGap(before, i, static_cast<std::size_t>(x), after, j, static_cast<std::size_t>(y), differences);
+    i = static_cast<std::size_t>(x) + 1;
+    j = static_cast<std::size_t>(y) + 1;
   }
   addGap(before, i, before.size(), after, j, after.size(), differences);
   return differences;

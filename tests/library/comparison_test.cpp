@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "library/comparison.h"
 #include "objtable/objtable.h"
 
 namespace objtable {
@@ -89,6 +90,7 @@ TEST(Comparison, SharedCases) {
   ASSERT_EQ(cases.size(), 7u);
   for (const SharedCase& c : cases) {
     EXPECT_EQ(frameLinesOf(compare(tableOf(c.before), tableOf(c.after))), c.expected) << c.name;
+    EXPECT_EQ(frameLinesOf(detail::compareWithin(tableOf(c.before), tableOf(c.after), 0)), c.expected) << c.name;
   }
 }
 
@@ -136,6 +138,8 @@ TEST(Comparison, TieBreakKeepsTheEarliestRows) {
     const Rows before = rowsOf(c.before), after = rowsOf(c.after);
     EXPECT_EQ(keptOf(compare(tableOf(before), tableOf(after)), before.size(), after.size()), c.kept)
         << c.before << " -> " << c.after;
+    EXPECT_EQ(keptOf(detail::compareWithin(tableOf(before), tableOf(after), 0), before.size(), after.size()), c.kept)
+        << c.before << " -> " << c.after << " by ids";
   }
 }
 
@@ -272,9 +276,14 @@ std::vector<Difference> plainCompare(const Rows& before, const Rows& after, cons
   return differences;
 }
 
+// Both searches: over rows as stored, and (with no room for the first) over
+// ids of the rows both tables hold.
 void expectAgreement(const std::string& a, const std::string& b, const Pairs& kept) {
   const Rows before = typedRowsOf(a), after = typedRowsOf(b);
-  ASSERT_EQ(compare(tableOf(before), tableOf(after)), plainCompare(before, after, kept)) << a << " -> " << b;
+  const Table beforeTable = tableOf(before), afterTable = tableOf(after);
+  const std::vector<Difference> expected = plainCompare(before, after, kept);
+  ASSERT_EQ(compare(beforeTable, afterTable), expected) << a << " -> " << b;
+  ASSERT_EQ(detail::compareWithin(beforeTable, afterTable, 0), expected) << a << " -> " << b << " by ids";
 }
 
 // Every string over `alphabet` up to `longest` letters.
@@ -301,13 +310,14 @@ TEST(Comparison, AgreesWithTheDefinitionOnEveryShortPair) {
 TEST(Comparison, AgreesWithTheLengthTableOnRandomTables) {
   std::mt19937 random(29);
   for (int round = 0; round < 3000; ++round) {
-    const std::string alphabet = std::string("aAbBcC").substr(0, 2 + round % 5);
-    const auto letters = [&](std::size_t count) {
+    // After's letters partly other than before's: rows only one table holds.
+    const auto letters = [&](std::size_t count, std::size_t from) {
+      const std::string alphabet = std::string("aAbBcCdD").substr(from, 2 + round % 5);
       std::string s;
       for (std::size_t i = 0; i < count; ++i) s += alphabet[random() % alphabet.size()];
       return s;
     };
-    const std::string a = letters(random() % 40), b = letters(random() % 40);
+    const std::string a = letters(random() % 40, 0), b = letters(random() % 40, round % 3);
     expectAgreement(a, b, tableKept(a, b));
   }
 }
