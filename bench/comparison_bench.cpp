@@ -1,6 +1,7 @@
 // The comparison of two large tables that differ little: a million objects
 // and a copy with 100 of them changed (25 renamed, 25 moved, 25 removed, 25
-// added), and the same two tables compared with themselves.
+// added), the first compared with itself, and with a copy where every name
+// changed.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -15,7 +16,7 @@ constexpr std::size_t Objects = 1'000'000;
 constexpr std::size_t Changes = 100;
 
 struct Pair {
-  objtable::Table before, after;
+  objtable::Table before, after, renamed;  // renamed: every object's name changed
 };
 
 const Pair& tables() {
@@ -47,7 +48,10 @@ const Pair& tables() {
       if (kind != 2) after.push_back(o);
       if (kind == 3) after.push_back({"Barracks", "0", "0", "0", "3", "New"});
     }
-    return Pair{objtable::Table::fromObjects(rows), objtable::Table::fromObjects(after)};
+    std::vector<objtable::Object> renamedRows = rows;
+    for (objtable::Object& o : renamedRows) o.name = renamed;
+    return Pair{objtable::Table::fromObjects(rows), objtable::Table::fromObjects(after),
+                objtable::Table::fromObjects(renamedRows)};
   }();
   return pair;
 }
@@ -68,6 +72,14 @@ void CompareEqual(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(objtable::compare(pair.before, pair.before).size());
 }
 BENCHMARK(CompareEqual)->Unit(benchmark::kMillisecond);
+
+// No row in common: past the first search's bound, ids, then one gap of a
+// million changes.
+void CompareAllRenamed(benchmark::State& state) {
+  const Pair& pair = tables();
+  for (auto _ : state) benchmark::DoNotOptimize(objtable::compare(pair.before, pair.renamed).size());
+}
+BENCHMARK(CompareAllRenamed)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
