@@ -13,32 +13,13 @@ import pandas
 import pytest
 
 import objtable
-from conftest import ROOT
-from containers import container_of
+from containers import comparison_cases, container_of
 from test_command import run
 
 FRAME_COLUMNS = ["kind", "before", "after", "field", "old", "new"]
 
 
-def shared_cases() -> list[tuple[str, list[tuple[bytes, ...]], list[tuple[bytes, ...]], list[str]]]:
-    """(name, before's rows, after's rows, expected lines kind|before|after|field|old|new)."""
-    cases: list[tuple[str, list[tuple[bytes, ...]], list[tuple[bytes, ...]], list[str]]] = []
-    for line in (ROOT / "tests" / "comparison" / "cases.txt").read_text(encoding="utf-8").splitlines():
-        word, _, rest = line.partition(" ")
-        if not line or line.startswith("#"):
-            continue
-        if word == "case":
-            cases.append((rest, [], [], []))
-        elif word == "expect":
-            cases[-1][3].append(rest)
-        else:
-            row = tuple(value.encode("utf-8") for value in rest.split("|"))
-            assert len(row) == 6, line
-            (cases[-1][1] if word == "before" else cases[-1][2]).append(row)
-    return cases
-
-
-CASES = shared_cases()
+CASES = comparison_cases()
 
 
 def lines_of(rows) -> list[str]:
