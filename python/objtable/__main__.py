@@ -280,7 +280,7 @@ def _to_directory(args: argparse.Namespace) -> bool:
         else:
             target = os.path.join(args.output_dir, name)
             try:
-                objtable._replace_file(target, entry if args.document else _table_bytes(args, entry))
+                objtable._replace_file(target, entry if isinstance(entry, bytes) else _table_bytes(args, entry))
             except OSError as error:
                 _fail(path, f"could not write {target}: {error.strerror}")
                 all_read = False
