@@ -43,6 +43,12 @@ std::mt19937_64 seededRandom() {
 std::error_code lastError() { return std::error_code(static_cast<int>(GetLastError()), std::system_category()); }
 
 std::error_code replace(const std::filesystem::path& target, std::span<const std::byte> bytes) {
+  // The system refuses to move over a read-only file (not every emulation
+  // of it does): said before anything is written, the same everywhere.
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return std::error_code(ERROR_ACCESS_DENIED, std::system_category());
+  }
   std::mt19937_64 random = seededRandom();
   std::filesystem::path temporary;
   HANDLE file = INVALID_HANDLE_VALUE;

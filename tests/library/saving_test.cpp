@@ -12,7 +12,9 @@
 #include "objtable/objtable.h"
 #include "process_runner.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -45,18 +47,6 @@ std::vector<fs::path> namesIn(const fs::path& folder) {
   return names;
 }
 using Names = std::vector<fs::path>;
-
-// A different content for every round, large enough that a save takes a
-// while: a partial one would show.
-std::string contentFor(std::uint64_t round, std::size_t size) {
-  std::string text(size, '\0');
-  std::mt19937_64 random(round);
-  for (std::size_t i = 0; i + 8 <= size; i += 8) {
-    const std::uint64_t word = random();
-    for (int b = 0; b < 8; ++b) text[i + b] = static_cast<char>(word >> (8 * b));
-  }
-  return text;
-}
 
 TEST(Saving, NewTargetOverTargetAndOverTheSource) {
   const testing::TempDir dir;
@@ -102,13 +92,25 @@ TEST(Saving, ReadOnlyTargetStaysOnWindows) {
   ASSERT_FALSE(replaceFile(target, bytesOf("old")));
   fs::permissions(target, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
-  EXPECT_TRUE(replaceFile(target, bytesOf("new")));
+  EXPECT_EQ(replaceFile(target, bytesOf("new")), std::error_code(ERROR_ACCESS_DENIED, std::system_category()));
   EXPECT_EQ(contentsOf(target), "old");
   EXPECT_EQ(namesIn(dir.path()), Names{target.filename()});
   fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
 }
 
 #else
+
+// A different content for every round, large enough that a save takes a
+// while: a partial one would show.
+std::string contentFor(std::uint64_t round, std::size_t size) {
+  std::string text(size, '\0');
+  std::mt19937_64 random(round);
+  for (std::size_t i = 0; i + 8 <= size; i += 8) {
+    const std::uint64_t word = random();
+    for (int b = 0; b < 8; ++b) text[i + b] = static_cast<char>(word >> (8 * b));
+  }
+  return text;
+}
 
 mode_t modeOf(const fs::path& path) {
   struct stat status {};
