@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "bench_documents.h"
@@ -156,6 +157,20 @@ BENCHMARK(StreamInflate)->Arg(16 << 10)->Arg(64 << 10)->Arg(256 << 10)->Unit(ben
 // work: readDocumentBytes against Uncompress above (the whole container in
 // memory, the document into a buffer of its own each time), packDocument
 // unchecked and checked against compress2 at the same level.
+// uncompress into a new buffer each time, as the floor program and the
+// document out both must: the buffer's first touch is part of the cost.
+void UncompressFresh(benchmark::State& state) {
+  for (auto _ : state) {
+    const auto out = std::make_unique_for_overwrite<char[]>(document().size());
+    uLongf produced = document().size();
+    uncompress(reinterpret_cast<Bytef*>(out.get()), &produced, reinterpret_cast<const Bytef*>(payload().data()),
+               payload().size());
+    benchmark::DoNotOptimize(out.get());
+  }
+  countBytes(state);
+}
+BENCHMARK(UncompressFresh)->Unit(benchmark::kMillisecond);
+
 void ReadDocument(benchmark::State& state) {
   static const std::string container = objtable::testing::containerOf(document());
   const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(container.data()), container.size());
