@@ -256,6 +256,9 @@ def _raise_document_failure(result: bytes | _objtable._Failure, filename: Any) -
     raise _failure_exception(result, filename)
 
 
+_HEADER_SIZE = 52
+
+
 def pack(document: Any, *, like: Path | None = None, level: int = 6, check: bool = True) -> bytes:
     """A new container holding ``document`` (any bytes-like object): the
     52-byte header, then the document deflated at ``level`` (0-9) as one
@@ -274,7 +277,7 @@ def pack(document: Any, *, like: Path | None = None, level: int = 6, check: bool
     template = None
     if like is not None:
         with open(like, "rb") as file:
-            template = file.read()
+            template = file.read(_HEADER_SIZE)  # only the header is used
     result = _objtable.pack(document, template, level, check)
     if isinstance(result, bytes):
         return result

@@ -102,7 +102,14 @@ std::error_code writeAll(int handle, std::span<const std::byte> bytes) {
   return {};
 }
 
-std::error_code replace(const std::filesystem::path& target, std::span<const std::byte> bytes) {
+std::error_code replace(const std::filesystem::path& link, std::span<const std::byte> bytes) {
+  // A symbolic link stays one: the file it leads to is the one replaced.
+  struct stat entry {};
+  std::error_code resolveError;
+  const std::filesystem::path target = ::lstat(link.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)
+                                           ? std::filesystem::weakly_canonical(link, resolveError)
+                                           : link;
+  if (resolveError) return resolveError;
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) return std::make_error_code(std::errc::is_a_directory);

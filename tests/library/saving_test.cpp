@@ -136,6 +136,19 @@ TEST(Saving, PermissionBits) {
   EXPECT_EQ(namesIn(dir.path()), Names{"map.qzf"});
 }
 
+TEST(Saving, ThroughASymbolicLink) {
+  const testing::TempDir dir;
+  fs::create_directory(dir.path() / "maps");
+  const fs::path file = dir.path() / "maps" / "map.qzf";
+  const fs::path link = dir.path() / "link.qzf";
+  ASSERT_FALSE(replaceFile(file, bytesOf("old")));
+  fs::create_symlink(fs::path("maps") / "map.qzf", link);
+  EXPECT_FALSE(replaceFile(link, bytesOf("new")));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(contentsOf(file), "new");
+  EXPECT_EQ(namesIn(dir.path() / "maps"), Names{"map.qzf"});
+}
+
 // Runs `save` in a child process (which may change its own user, limits or
 // mounts) and gives its exit status: 0 passed, 77 could not set up.
 template <typename Save>
