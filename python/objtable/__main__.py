@@ -104,7 +104,7 @@ def _parser() -> argparse.ArgumentParser:
     )
     parser.add_argument("--like", metavar="CONTAINER", help="with --pack: keep this container's header fields")
     parser.add_argument(
-        "--level", type=int, choices=range(10), default=6, metavar="N", help="with --pack: the zlib level, 0-9 (default 6)"
+        "--level", type=int, choices=range(10), metavar="N", help="with --pack: the zlib level, 0-9 (default 6)"
     )
     parser.add_argument("--workers", type=int, default=None, metavar="N", help="threads reading files (default: CPUs)")
     parser.add_argument(
@@ -310,7 +310,7 @@ def _pack(args: argparse.Namespace) -> bool:
         _fail(source, f"could not open file: {error.strerror or error}")
         return False
     try:
-        data = objtable.pack(document, like=args.like, level=args.level, check=True)
+        data = objtable.pack(document, like=args.like, level=6 if args.level is None else args.level, check=True)
     except objtable.DocumentError as error:
         where = f" (object {error.object})" if error.object is not None else ""
         _fail(f"{os.fsdecode(source)}:{error.line}:{error.column}", f"{error.args[0]}{where}")
@@ -353,8 +353,7 @@ def _check_usage(parser: argparse.ArgumentParser, args: argparse.Namespace) -> N
         parser.error("--html writes a page: it takes none of --json, --output-dir, --numeric, --unescape, --document")
     if args.document and (args.json or args.numeric or args.unescape):
         parser.error("--document writes documents: it takes none of --json, --numeric, --unescape")
-    pack_only = args.like is not None or args.level != 6
-    if args.pack is None and pack_only:
+    if args.pack is None and (args.like is not None or args.level is not None):
         parser.error("--like and --level go with --pack")
     if args.pack is not None:
         if len(args.files) != 1:

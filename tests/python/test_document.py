@@ -156,7 +156,7 @@ def test_command_pack(folder):
     assert (folder / "new.qzf").read_bytes() == before and not (folder / "fresh.qzf").exists()
     assert run("--pack", "x.qzf", "none.xml") == (b"", b"objtable: none.xml: could not open file: No such file or directory\n", 1)
     for usage in (["--pack", "x.qzf", "a.xml", "b.xml"], ["--pack", "x.qzf", "--json", "doc.xml"],
-                  ["--like", "plain.qzf", "plain.qzf"], ["--pack", "x.qzf", "--level", "10", "doc.xml"]):
+                  ["--like", "plain.qzf", "plain.qzf"], ["--level", "6", "plain.qzf"], ["--pack", "x.qzf", "--level", "10", "doc.xml"]):
         assert run(*usage)[2] == 2, usage
     assert sorted(name for name in os.listdir(folder) if name.startswith(".")) == []
 
