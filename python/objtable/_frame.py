@@ -4,7 +4,12 @@ from __future__ import annotations
 
 from typing import Any
 
-import pandas
+try:
+    import pandas
+except ImportError as error:
+    from . import _missing
+
+    raise _missing("pandas", "pandas", "python3-pandas", "to_pandas and read_frame") from error
 
 
 def _column(data: Any) -> Any:

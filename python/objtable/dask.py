@@ -36,11 +36,14 @@ import math
 import os
 from typing import Any, Iterable
 
-import dask.dataframe
-import pandas
-from dask.dataframe.utils import clear_known_categories
-
 import objtable
+
+try:
+    import dask.dataframe
+    import pandas
+    from dask.dataframe.utils import clear_known_categories
+except ImportError as error:
+    raise objtable._missing("dask", "dask", "python3-dask python3-distributed", "objtable.dask") from error
 
 __all__ = ["read", "read_frame"]
 
