@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The package as Python users install it, with Debian's own python3 and no
 # package index: python3 -m build --no-isolation writes the sdist and the
-# wheel (the wheel built from the sdist, so the sdist is whole); each is
-# installed with pip into a fresh venv that sees Debian's packages, where
-# the sample is read and the command objtable-py runs, and the pytest suite
-# runs against the wheel's installed package (the sdist's extension is the
-# same build of the same sources: the wheel is made from the sdist); the wheel's contents are checked against
-# the python3-objtable Debian package; and in a venv without Debian's
-# packages (no numpy, no pandas) the wheel installs with nothing to build
-# and the parts that need no extra work, the others naming their extra.
+# wheel (the wheel built from the unpacked sdist, so the sdist is whole).
+# Each is installed with pip into a fresh venv that sees Debian's packages,
+# where the package reads the sample and the command objtable-py runs; the
+# pytest suite runs against the wheel's installed package (the sdist's
+# install builds the same sources the same way). The wheel's contents are
+# checked against the python3-objtable Debian package. In a venv without
+# Debian's packages (no numpy, no pandas) the wheel installs with nothing
+# to build: reading and the command work, and each part that needs an
+# extra says which.
 #   bash scripts/python-package.sh [BUILD_DIR]   (default build-python, which
 #   scripts/python.sh builds: its tool for the pytest suite, its .deb)
 set -euo pipefail
@@ -85,14 +86,16 @@ EOF
   echo "  objtable-py writes the sample's table"
 }
 
+# --no-cache-dir: pip keys the wheels it builds by the sdist's path, which
+# is the same at every run.
 echo "-- pip install of the sdist (built by pip) in a venv with Debian's packages"
 "$python" -m venv --system-site-packages "$scratch/from-sdist"
-"$scratch/from-sdist/bin/pip" install -q --no-build-isolation --no-index "$sdist"
+"$scratch/from-sdist/bin/pip" install -q --no-cache-dir --no-build-isolation --no-index "$sdist"
 reads_sample "$scratch/from-sdist"
 
 echo "-- pip install of the wheel, with every extra (Debian's packages), in a venv of its own"
 "$python" -m venv --system-site-packages "$scratch/from-wheel"
-"$scratch/from-wheel/bin/pip" install -q --no-index "$wheel[all]"
+"$scratch/from-wheel/bin/pip" install -q --no-cache-dir --no-index "$wheel[all]"
 reads_sample "$scratch/from-wheel"
 suite "$scratch/from-wheel"
 
@@ -149,7 +152,7 @@ EOF
 
 echo "-- the wheel in a venv without Debian's packages: nothing to build, no numpy, no pandas"
 "$python" -m venv "$scratch/bare"
-"$scratch/bare/bin/pip" install -q --no-index --only-binary :all: "$wheel"
+"$scratch/bare/bin/pip" install -q --no-cache-dir --no-index --only-binary :all: "$wheel"
 reads_sample "$scratch/bare"
 (cd "$scratch" && "$scratch/bare/bin/python" - "$sample" <<'EOF'
 import importlib.util, sys, objtable
