@@ -22,11 +22,12 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 sample=$root/examples/sample.qzf
 
-# The tool the suite compares with, and the Debian package the wheel is
-# held to (already there after scripts/python.sh: nothing to do).
+# The tool the suite compares with (built already by scripts/python.sh:
+# nothing to do), and the Debian package the wheel is held to, made again
+# (a few seconds) so that it holds the sources as they are now.
 cmake --preset python -B "$build" >/dev/null
 cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >/dev/null
-ls "$build"/packages/python3-objtable_*_amd64.deb >/dev/null 2>&1 || (cd "$build" && cpack -G DEB >/dev/null)
+(cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/packages/python3-objtable_*_amd64.deb)
 
 # Both compiles of the extension (the wheel's, from the sdist, and pip's of
