@@ -8,6 +8,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build zlib1g-dev              # the tool
+  ccache                                        # each configuration's unchanged files compiled once
   libgtest-dev                                  # the tests (its sources also serve the Windows build)
   clang libclang-rt-14-dev                      # fuzzing and sanitizers
   valgrind python3                              # memory check, scripts
