@@ -30,12 +30,11 @@ cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >/dev/null
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/packages/python3-objtable_*_amd64.deb)
 
-# Both compiles of the extension (the wheel's, from the sdist, and pip's of
-# the sdist) through ccache: the second takes the first's objects. Builds
-# happen in unpacked sdists under $scratch, at the same place relative to
-# their own sources.
+# The extension is compiled twice (the wheel's build, from the sdist, and
+# pip's of the sdist), each in an unpacked sdist under $scratch: with paths
+# taken relative to it, ccache (which the build uses where installed) gives
+# the second the first's objects.
 export TMPDIR=$scratch CCACHE_BASEDIR=$scratch CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-command -v ccache >/dev/null && export CMAKE_CXX_COMPILER_LAUNCHER=ccache
 
 echo "-- python3 -m build --no-isolation"
 dist=$build/dist
