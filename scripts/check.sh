@@ -35,9 +35,7 @@ echo "== sanitizer build"
 build_and_test sanitize
 
 echo "== ThreadSanitizer: many threads reading at once"
-cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "$jobs"
-TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/library_test --gtest_filter='Library.Threads*'
+build_and_test tsan
 echo "== the installed library, used by a project of its own"
 bash scripts/consumer.sh build-check
 echo "== the shipped tool and library hold the structural reader alone"
@@ -49,15 +47,7 @@ echo "== the Python package's sdist and wheel, installed with pip into venvs"
 bash scripts/python-package.sh build-python
 
 echo "== the Python module's C++ under AddressSanitizer + UndefinedBehaviorSanitizer"
-# The runtimes are preloaded into Debian's python3, which is not built with
-# them; the browser tests are left out (its driver and browser would take
-# the preload too, and they exercise the page, not the module).
-cmake --preset python-sanitize >/dev/null
-cmake --build --preset python-sanitize -j "$jobs"
-OBJTABLE_BUILD="$(pwd)/build-python-sanitize" PYTHONPATH="$(pwd)/build-python-sanitize/python" PYTHONDONTWRITEBYTECODE=1 \
-  LD_PRELOAD="$(gcc -print-file-name=libasan.so):$(gcc -print-file-name=libubsan.so)" ASAN_OPTIONS=detect_leaks=0 \
-  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  timeout 1800 /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/python --ignore=tests/python/test_page.py
+bash scripts/python-sanitize.sh
 
 echo "== the WebAssembly build, its equality with the native library, the drop page in Chromium"
 OBJTABLE_NATIVE_BUILD=build-check bash scripts/web.sh build-web

@@ -58,12 +58,12 @@ for name in names:
 print(len(names), "entries")
 '
 
-# pytest against the package installed in VENV: from a folder without the
-# sources, the tool from the build tree.
+# pytest against the package installed in VENV (no PYTHONPATH; the root,
+# pytest's folder, holds no package objtable), the tool from the build tree.
 suite() {
   local venv=$1
-  (cd "$scratch" && OBJTABLE_BUILD="$root/$build" PYTHONDONTWRITEBYTECODE=1 \
-    timeout 1800 "$venv/bin/python" -m pytest -q -p no:cacheprovider "$root/tests/python")
+  env -u PYTHONPATH OBJTABLE_BUILD="$root/$build" OBJTABLE_PYTHON="$venv/bin/python" \
+    bash scripts/pytest.sh 1800 tests/python
 }
 
 # The installed package reads the sample, from the venv, and so does its
