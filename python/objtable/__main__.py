@@ -230,6 +230,17 @@ def _to_page(args: argparse.Namespace) -> bool:
     return all_read
 
 
+def _check_optional(args: argparse.Namespace) -> None:
+    """Bad usage (status 2), before any file is read: an option whose
+    package is not installed, named with the extra that brings it."""
+    import importlib.util
+
+    if (args.numeric or args.unescape) and importlib.util.find_spec("numpy") is None:
+        _parser().error(str(_internals.missing_package("numpy", "numeric", "python3-numpy", "--numeric and --unescape")))
+    if args.progress and importlib.util.find_spec("tqdm") is None:
+        _parser().error(str(_internals.missing_package("tqdm", "progress", "python3-tqdm", "--progress")))
+
+
 def main(argv: list[str] | None = None) -> int:
     """Run the command; returns its exit status."""
     args = _parser().parse_args(argv)
@@ -237,6 +248,7 @@ def main(argv: list[str] | None = None) -> int:
         _parser().error("--workers must be at least 1")
     if args.html is not None and (args.json or args.output_dir or args.numeric or args.unescape):
         _parser().error("--html writes a page: it takes none of --json, --output-dir, --numeric, --unescape")
+    _check_optional(args)
     if args.html is not None:
         return 0 if _to_page(args) else 1
     try:

@@ -85,6 +85,14 @@ def _document_error(message: str, filename: Any, objects: Table, offset: int) ->
     return DocumentError(message, filename, objects=objects, offset=offset)
 
 
+def missing_package(package: str, extra: str, debian: str, needed_by: str) -> ImportError:
+    """The ImportError for a package an optional part needs, naming the
+    extra that brings it and Debian's package."""
+    return ImportError(
+        f"{needed_by} needs {package}: pip install 'objtable[{extra}]', or on Debian apt install {debian}"
+    )
+
+
 def failure_message(error: BaseException) -> str:
     """The one-line reason a file failed, as the command and the failures
     frames give it: "could not open file: No such file or directory",
@@ -118,7 +126,7 @@ class Reporter:
             try:
                 import tqdm
             except ImportError as error:
-                raise ImportError("progress=True needs tqdm (Debian's python3-tqdm)") from error
+                raise missing_package("tqdm", "progress", "python3-tqdm", "progress=True") from error
             self._bar = tqdm.tqdm(total=total, file=sys.stderr, unit="file")
             self.call = self._advance
         elif callable(progress):

@@ -341,7 +341,12 @@ py::dict frameColumnsOf(const py::list& tables, const py::object& paths, bool nu
   return objtable::python::frameColumns(views, paths, ColumnOptions{numeric, unescape});
 }
 
-py::object frameOf(const py::dict& columns) { return py::module_::import("objtable._frame").attr("frame_of")(columns); }
+// objtable._frame first: without pandas its ImportError names the extra to
+// install, where building the columns would fail first on numpy.
+py::object frameOf(const std::vector<const TableView*>& views, const py::object& paths, ColumnOptions options) {
+  const py::object frame_of = py::module_::import("objtable._frame").attr("frame_of");
+  return frame_of(objtable::python::frameColumns(views, paths, options));
+}
 
 }  // namespace
 
@@ -385,7 +390,7 @@ Table pickles (its rows and raw), so it crosses processes.)doc");
       .def(
           "to_pandas",
           [](const TableView& self, bool numeric, bool unescape) {
-            return frameOf(objtable::python::frameColumns({&self}, py::none(), ColumnOptions{numeric, unescape}));
+            return frameOf({&self}, py::none(), ColumnOptions{numeric, unescape});
           },
           py::kw_only(), py::arg("numeric") = false, py::arg("unescape") = false,
           R"doc(The table as a pandas DataFrame: Type, PosX, PosY, Orientation, Player, Name.
