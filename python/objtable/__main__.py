@@ -63,6 +63,8 @@ import sys
 
 import objtable
 
+from . import _internals, _objtable
+
 TYPE_CHECKING = False
 if TYPE_CHECKING:
     from typing import IO, Any, Iterable, Iterator, Sequence
@@ -133,7 +135,7 @@ class _Writer:
         self._numeric: bool = args.numeric
         self._unescape: bool = args.unescape
         as_json = self._json
-        self._keys = ("Path", *objtable.COLUMNS) if with_path else objtable.COLUMNS
+        self._keys = ("Path", *_internals.COLUMNS) if with_path else _internals.COLUMNS
         if not as_json:
             self._csv = csv.writer(stream, lineterminator="\r\n")
             self._csv.writerow(self._keys)
@@ -152,12 +154,10 @@ class _Writer:
 
 
 def _column_values(data: Any, as_json: bool) -> list[Any]:
-    if isinstance(data, tuple):
-        kind, first, second = data
-        if kind == "integer":
-            return [None if missing else value for value, missing in zip(first.tolist(), second.tolist())]
-        categories = list(second)
-        return [categories[code] for code in first.tolist()]
+    if isinstance(data, _objtable.IntegerValues):
+        return [None if missing else value for value, missing in zip(data.values.tolist(), data.mask.tolist())]
+    if isinstance(data, _objtable.CategoryValues):
+        return [data.categories[code] for code in data.codes.tolist()]
     values: list[Any] = data.tolist()
     if data.dtype.kind == "f":
         # Not a number: an empty field; JSON has no infinity either.
@@ -167,8 +167,8 @@ def _column_values(data: Any, as_json: bool) -> list[Any]:
 
 
 def _converted_rows(table: objtable.Table, numeric: bool, unescape: bool, as_json: bool) -> Iterator[Sequence[Any]]:
-    columns = objtable._objtable.frame_columns([table], None, numeric, unescape)
-    return zip(*(_column_values(columns[name], as_json) for name in objtable.COLUMNS))
+    columns = _objtable.frame_columns([table], None, numeric, unescape)
+    return zip(*(_column_values(columns[name], as_json) for name in _internals.COLUMNS))
 
 
 def _read_standard_input() -> objtable.Table | Exception:
@@ -203,7 +203,7 @@ def _expanded(args: argparse.Namespace) -> bool:
 
 def _tables(args: argparse.Namespace) -> Iterator[tuple[str, objtable.Table | Exception]]:
     paths: list[str] = args.files
-    reporter = objtable._Reporter(True if args.progress else None, len(paths))
+    reporter = _internals.Reporter(True if args.progress else None, len(paths))
     try:
         for start in range(0, len(paths), _BATCH):
             batch = paths[start : start + _BATCH]
@@ -362,11 +362,23 @@ def _check_usage(parser: argparse.ArgumentParser, args: argparse.Namespace) -> N
             parser.error("--pack writes one container: it takes only --like and --level")
 
 
+def _check_optional(args: argparse.Namespace) -> None:
+    """Bad usage (status 2), before any file is read: an option whose
+    package is not installed, named with the extra that brings it."""
+    import importlib.util
+
+    if (args.numeric or args.unescape) and importlib.util.find_spec("numpy") is None:
+        _parser().error(str(_internals.missing_package("numpy", "numeric", "python3-numpy", "--numeric and --unescape")))
+    if args.progress and importlib.util.find_spec("tqdm") is None:
+        _parser().error(str(_internals.missing_package("tqdm", "progress", "python3-tqdm", "--progress")))
+
+
 def main(argv: list[str] | None = None) -> int:
     """Run the command; returns its exit status."""
     parser = _parser()
     args = parser.parse_args(argv)
     _check_usage(parser, args)
+    _check_optional(args)
     if args.pack is not None:
         return 0 if _pack(args) else 1
     all_matched = _expanded(args)
