@@ -4,7 +4,8 @@
 # normal build and again under AddressSanitizer + UndefinedBehaviorSanitizer,
 # the library's threads under ThreadSanitizer, builds the consumer project
 # against the installed library, builds and tests the Python module and
-# its package (scripts/python.sh) and runs its tests again with the module
+# its package (scripts/python.sh), its sdist and wheel installed with pip
+# into venvs (scripts/python-package.sh), runs its tests again with the module
 # under the sanitizers, builds the drop page and proves its
 # WebAssembly reader equal to the native one (scripts/web.sh), cross-builds for Windows and runs its tests
 # under wine, builds and checks the Debian packages and the Windows zip
@@ -42,6 +43,8 @@ bash scripts/shipped-readers.sh build-check
 
 echo "== the Python module, its command and its Dask reader, with Debian's python3"
 bash scripts/python.sh build-python
+echo "== the Python package's sdist and wheel, installed with pip into venvs"
+bash scripts/python-package.sh build-python
 
 echo "== the Python module's C++ under AddressSanitizer + UndefinedBehaviorSanitizer"
 bash scripts/python-sanitize.sh

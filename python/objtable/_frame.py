@@ -4,9 +4,12 @@ from __future__ import annotations
 
 from typing import Any
 
-import pandas
-
 from . import _internals, _objtable
+
+try:
+    import pandas
+except ImportError as error:
+    raise _internals.missing_package("pandas", "pandas", "python3-pandas", "to_pandas and read_frame") from error
 
 
 def _column(data: Any) -> Any:

@@ -66,16 +66,33 @@ class DocumentError(Error):
 
     ``objects`` is a Table of the objects before the fault (the rows the tool
     shows before its error), ``offset`` the byte offset in the inflated
-    document where reading stopped. It pickles with its objects.
+    document where reading stopped; ``line`` and ``column`` (1-based) say
+    where that is, ``object`` the 0-based index of the object being read
+    (None before the list), each None where not known. It pickles with its
+    objects.
     """
 
-    def __init__(self, message: str, filename: Any = None, *, objects: Table, offset: int) -> None:
+    def __init__(
+        self,
+        message: str,
+        filename: Any = None,
+        *,
+        objects: Table,
+        offset: int,
+        line: int | None = None,
+        column: int | None = None,
+        object: int | None = None,
+    ) -> None:
         super().__init__(message, filename)
         self.objects = objects
         self.offset = offset
+        self.line = line
+        self.column = column
+        self.object = object
 
     def __reduce__(self) -> tuple[Any, ...]:
-        return (_document_error, (self.args[0], self.filename, self.objects, self.offset))
+        where = (self.line, self.column, self.object)
+        return (_document_error, (self.args[0], self.filename, self.objects, self.offset, *where))
 
 
 # Shown, and pickled, under the package's name, where users find them.
@@ -83,8 +100,24 @@ for _public in (Error, ContainerError, DocumentError):
     _public.__module__ = "objtable"
 
 
-def _document_error(message: str, filename: Any, objects: Table, offset: int) -> DocumentError:
-    return DocumentError(message, filename, objects=objects, offset=offset)
+def _document_error(
+    message: str,
+    filename: Any,
+    objects: Table,
+    offset: int,
+    line: int | None = None,
+    column: int | None = None,
+    object: int | None = None,
+) -> DocumentError:
+    return DocumentError(message, filename, objects=objects, offset=offset, line=line, column=column, object=object)
+
+
+def missing_package(package: str, extra: str, debian: str, needed_by: str) -> ImportError:
+    """The ImportError for a package an optional part needs, naming the
+    extra that brings it and Debian's package."""
+    return ImportError(
+        f"{needed_by} needs {package}: pip install 'objtable[{extra}]', or on Debian apt install {debian}"
+    )
 
 
 def failure_message(error: BaseException) -> str:
@@ -120,7 +153,7 @@ class Reporter:
             try:
                 import tqdm
             except ImportError as error:
-                raise ImportError("progress=True needs tqdm (Debian's python3-tqdm)") from error
+                raise missing_package("tqdm", "progress", "python3-tqdm", "progress=True") from error
             self._bar = tqdm.tqdm(total=total, file=sys.stderr, unit="file")
             self.call = self._advance
         elif callable(progress):

@@ -36,13 +36,16 @@ import math
 import os
 from typing import Any, Iterable
 
-import dask.dataframe
-import pandas
-from dask.dataframe.utils import clear_known_categories
-
 import objtable
 
 from . import _internals
+
+try:
+    import dask.dataframe
+    import pandas
+    from dask.dataframe.utils import clear_known_categories
+except ImportError as error:
+    raise _internals.missing_package("dask", "dask", "python3-dask python3-distributed", "objtable.dask") from error
 
 __all__ = ["read", "read_frame"]
 

@@ -95,8 +95,11 @@ def plot(data: Any, *, ax: Any = None, color_by: str = "player", arrows: bool = 
     left out and counted in the legend. Returns the matplotlib Axes."""
     if color_by not in ("player", "type"):
         raise ValueError(f"color_by must be 'player' or 'type', not {color_by!r}")
-    import matplotlib.pyplot as pyplot
-    import numpy
+    try:
+        import matplotlib.pyplot as pyplot
+        import numpy
+    except ImportError as error:
+        raise _internals.missing_package("matplotlib", "plot", "python3-matplotlib", "objtable.plot") from error
 
     columns = _columns(data)
     x = numpy.array([_number(value) for value in columns["PosX"]], dtype=float)
