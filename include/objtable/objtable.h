@@ -301,3 +301,6 @@ PackResult packDocument(std::string_view document, PackOptions options = {});
 std::error_code replaceFile(const std::filesystem::path& target, std::span<const std::byte> bytes);
 
 }  // namespace objtable
+
+// Changing objects and writing the container back.
+#include "objtable/edit.h"  // IWYU pragma: export
