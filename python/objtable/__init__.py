@@ -69,11 +69,16 @@ __all__ = [
     "COLUMNS",
     "ContainerError",
     "DocumentError",
+    "Edit",
+    "EditError",
     "Error",
     "FAILURE_COLUMNS",
     "Object",
     "Table",
     "__version__",
+    "edit",
+    "edit_bytes",
+    "escape",
     "expand_paths",
     "failure_message",
     "loads",
@@ -396,3 +401,7 @@ def plot(data: Any, **options: Any) -> Any:
     import importlib
 
     return importlib.import_module("objtable.plotting").plot(data, **options)
+
+
+# Changing a map (after Error and the readers, which it builds on).
+from ._edit import Edit, EditError, edit, edit_bytes, escape  # noqa: E402

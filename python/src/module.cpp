@@ -33,6 +33,11 @@
 #include "value_cursor.h"
 
 namespace py = pybind11;
+
+namespace objtable::python {
+void addEditor(py::module_& module);  // edit.cpp
+}
+
 using objtable::python::ColumnOptions;
 using objtable::python::TableView;
 using objtable::python::valueOf;
@@ -344,6 +349,7 @@ py::object frameOf(const py::dict& columns) { return py::module_::import("objtab
 
 PYBIND11_MODULE(_objtable, module) {
   module.doc() = "The compiled half of objtable: reads through the C++ library. Use the objtable package.";
+  objtable::python::addEditor(module);
   module.def(
       "version", [] { return std::string(objtable::version()); }, "The C++ library's version.");
   module.def(
