@@ -86,6 +86,7 @@ __all__ = [
     "read",
     "read_frame",
     "read_many",
+    "write_frame",
 ]
 
 __version__: str = _objtable.version()
@@ -405,3 +406,4 @@ def plot(data: Any, **options: Any) -> Any:
 
 # Changing a map (after Error and the readers, which it builds on).
 from ._edit import Edit, EditError, edit, edit_bytes, escape  # noqa: E402
+from ._write_frame import write_frame  # noqa: E402

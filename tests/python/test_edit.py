@@ -223,3 +223,68 @@ def test_a_killed_save_leaves_the_old_file_or_the_new(tmp_path: pathlib.Path) ->
         assert os.listdir(tmp_path) == ["large.qzf"] or all(
             name == "large.qzf" or name.startswith(".") for name in os.listdir(tmp_path)
         )
+
+
+# write_frame: the frame's rows are the map's objects.
+FRAME_ROWS = ROWS + [(b"Gate", b"7", b"8", b"270", b"0", b"East")]
+
+
+@pytest.fixture
+def frame_source(write: Callable[[str, bytes], pathlib.Path]) -> pathlib.Path:
+    return write("frame.qzf", container_of(FRAME_ROWS))
+
+
+def frame_case(path: pathlib.Path, **options: Any) -> Any:
+    return objtable.read(path).to_pandas(**options)
+
+
+def test_write_frame_renames_and_moves(frame_source: pathlib.Path, tmp_path: pathlib.Path) -> None:
+    frame = frame_case(frame_source)
+    frame.loc[1, "Name"] = "Salt &amp; Fish"
+    target = tmp_path / "out.qzf"
+    table = objtable.write_frame(target, frame, source=frame_source)
+    assert table[1].name == "Salt &amp; Fish" and values(table)[2:] == values(objtable.read(frame_source))[2:]
+    # Only that run changed.
+    assert inflated(target.read_bytes()) == inflated(frame_source.read_bytes()).replace(
+        b"Fish &amp; Salt", b"Salt &amp; Fish"
+    )
+    numeric = frame_case(frame_source, numeric=True)
+    numeric.loc[2, "PosX"] = 97.5
+    numeric.loc[3, "Player"] = 4
+    table = objtable.write_frame(target, numeric, source=frame_source)
+    assert (table[2].pos_x, table[3].player) == ("97.5", "4")
+    assert values(table)[:2] == values(objtable.read(frame_source))[:2]
+    numeric.loc[0, "PosY"] = math.nan
+    with pytest.raises(objtable.EditError, match="a missing number"):
+        objtable.write_frame(target, numeric, source=frame_source)
+
+
+def test_write_frame_drops_appends_and_reorders(frame_source: pathlib.Path, tmp_path: pathlib.Path) -> None:
+    import pandas
+
+    frame = frame_case(frame_source)
+    source = values(objtable.read(frame_source))
+    target = tmp_path / "out.qzf"
+    dropped = frame.drop(index=1)
+    assert values(objtable.write_frame(target, dropped, source=frame_source)) == [source[0], source[2], source[3]]
+    appended = pandas.concat([frame, frame.iloc[[0]].assign(Name="Copy")], ignore_index=True)
+    assert values(objtable.write_frame(target, appended, source=frame_source)) == source + [source[0][:5] + ("Copy",)]
+    reordered = frame.iloc[[3, 0, 1, 2]]
+    assert values(objtable.write_frame(target, reordered, source=frame_source)) == [source[3]] + source[:3]
+    # A new row between others is a copy of the source row above it.
+    between = pandas.concat([frame.iloc[:2], frame.iloc[[1]].set_axis([99]).assign(Type="New"), frame.iloc[2:]])
+    assert values(objtable.write_frame(target, between, source=frame_source))[2] == ("New",) + source[1][1:]
+
+
+def test_write_frame_unescaped_and_raw(frame_source: pathlib.Path, tmp_path: pathlib.Path) -> None:
+    target = tmp_path / "out.qzf"
+    unescaped = frame_case(frame_source, unescape=True)
+    assert unescaped.loc[1, "Name"] == "Fish & Salt"
+    unescaped.loc[3, "Name"] = "East & West"
+    table = objtable.write_frame(target, unescaped, source=frame_source, unescape=True)
+    assert table[1].name == "Fish &amp; Salt" and table[3].name == "East &amp; West"
+    raw = objtable.read(frame_source, raw=True).to_pandas()
+    raw.loc[0, "Name"] = b"Ash \xff"
+    table = objtable.write_frame(target, raw, source=frame_source)
+    assert objtable.read(target, raw=True)[0].name == b"Ash \xff"
+    assert values(table)[1:] == values(objtable.read(frame_source))[1:]
