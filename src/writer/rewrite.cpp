@@ -113,7 +113,7 @@ std::variant<Plan, Refusal> planOf(const Edit& edit, std::size_t objects) {
 std::optional<Refusal> nameShiftIn(const Plan& plan, const DocumentPlaces& places) {
   const auto shifts = [&](std::size_t object, const Values& values) {
     const auto& name = values[static_cast<int>(Field::Name)];
-    return name && name->empty() && places.objects[object].runs[static_cast<int>(Field::Name)].laterRun;
+    return name && name->empty() && places.objects[object].laterName;
   };
   std::optional<Refusal> first;
   const auto note = [&first](Refusal refusal) {
@@ -207,7 +207,7 @@ WriteResult rewrite(std::span<const std::byte> source, const Edit& edit, const W
   if (!document) return WriterAccess::ofSourceFailure(readBytes(source));
   const std::optional<std::size_t> objects = objectsReadWhole(document.document());
   if (!objects) return WriterAccess::ofSourceFailure(readBytes(source));
-  const DocumentPlaces places = writer::locateRuns(document.document());
+  const DocumentPlaces places = writer::locateRuns(document.document(), *objects);
   if (places.objects.size() != *objects) throw writer::PlacesDisagree("the objects counted differ");
 
   auto planned = planOf(edit, *objects);

@@ -16,7 +16,7 @@ class Cursor {
  public:
   explicit Cursor(std::string_view text) noexcept : text_(text) {}
 
-  std::uint64_t position() const noexcept { return at_; }
+  Offset position() const noexcept { return static_cast<Offset>(at_); }
   bool atEnd() const noexcept { return at_ == text_.size(); }
   char current() const {
     if (atEnd()) disagree();
@@ -36,12 +36,13 @@ class Cursor {
   void skipWhitespace() noexcept {
     while (at_ != text_.size() && isWhitespace(text_[at_])) ++at_;
   }
-  // Up to the first of `a` or `b`, which must come.
+  // Up to the first of `a` or `b`, which must come. Tokens are short: a
+  // plain loop beats a search call.
   std::string_view until(char a, char b) {
     const std::size_t start = at_;
-    const char delimiters[] = {a, b, '\0'};
-    const std::size_t found = text_.find_first_of(std::string_view(delimiters, 2), at_);
-    if (found == std::string_view::npos) disagree();
+    std::size_t found = at_;
+    while (found != text_.size() && text_[found] != a && text_[found] != b) ++found;
+    if (found == text_.size()) disagree();
     at_ = found;
     return text_.substr(start, found - start);
   }
@@ -134,13 +135,13 @@ void ObjectReader::startTag(Role role, Field field) {
 }
 
 void ObjectReader::text() {
-  const std::uint64_t begin = cursor_.position();
+  const Offset begin = cursor_.position();
   if (!cursor_.advanceToOpen()) Cursor::disagree();
   const Open& element = path_.back();
   if (element.role != Role::Value) return;
   RunPlace& run = place_.runs[static_cast<int>(element.field)];
   if (has_[static_cast<int>(element.field)]) {
-    run.laterRun = true;
+    if (element.field == Field::Name) place_.laterName = true;
     return;
   }
   has_[static_cast<int>(element.field)] = true;
@@ -207,11 +208,12 @@ ObjectPlace ObjectReader::read() {
 
 }  // namespace
 
-DocumentPlaces locateRuns(std::string_view document) {
+DocumentPlaces locateRuns(std::string_view document, std::size_t objects) {
   Cursor cursor(document);
   passDeclaration(cursor);
   locateList(cursor);
   DocumentPlaces places;
+  places.objects.reserve(objects);
   ObjectReader reader(cursor);  // one for all, so its path keeps its room
   while (!cursor.startsWith("</")) {
     places.objects.push_back(reader.read());

@@ -13,25 +13,30 @@
 
 namespace objtable::writer {
 
+// Offsets in a document, whose size the container's header gives in 32
+// bits; a million objects' places take 60 MB, not twice that.
+using Offset = std::uint32_t;
+
 // A value's first text run: [begin, end), end being the '<' after it. A
 // value without text (only Name may be) has begin == end where its run
-// would begin. `laterRun`: the element holds another run after it.
+// would begin.
 struct RunPlace {
-  std::uint64_t begin = 0;
-  std::uint64_t end = 0;
-  bool laterRun = false;
+  Offset begin = 0;
+  Offset end = 0;
 };
 
 // One object: from its '<' to just past its end tag, and its six runs.
+// `laterName`: the Name element holds another run after its first.
 struct ObjectPlace {
-  std::uint64_t begin = 0;
-  std::uint64_t end = 0;
+  Offset begin = 0;
+  Offset end = 0;
   RunPlace runs[FieldCount];
+  bool laterName = false;
 };
 
 struct DocumentPlaces {
   std::vector<ObjectPlace> objects;
-  std::uint64_t listEnd = 0;  // the '<' of the tag that closes the list
+  Offset listEnd = 0;  // the '<' of the tag that closes the list
 };
 
 // Raised when the document does not follow the rules after all: the
@@ -40,7 +45,8 @@ struct PlacesDisagree final : std::logic_error {
   using std::logic_error::logic_error;
 };
 
-// The places in `document`, which the reader reads whole.
-DocumentPlaces locateRuns(std::string_view document);
+// The places in `document`, which the reader reads whole, with room made
+// for the `objects` it holds.
+DocumentPlaces locateRuns(std::string_view document, std::size_t objects = 0);
 
 }  // namespace objtable::writer
