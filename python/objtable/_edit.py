@@ -15,7 +15,9 @@ import decimal
 import math
 import os
 
-from . import Error, Table, _objtable
+from . import _objtable
+from ._internals import Error
+from ._objtable import Table
 
 TYPE_CHECKING = False
 if TYPE_CHECKING:

@@ -7,7 +7,7 @@ import bisect
 import math
 import os
 
-from . import Table
+from ._objtable import Table
 from ._edit import Edit, EditError, edit
 
 TYPE_CHECKING = False

@@ -20,6 +20,7 @@ using detail::Access;
 // header claims, so a small file claiming 4 GiB never gets 4 GiB.
 constexpr std::uint64_t LargestExpansion = 1032;
 constexpr std::size_t SmallestGrowth = 64 * 1024;
+constexpr std::size_t PieceSize = 256 * 1024;
 
 // The whole output of `payload`'s source, into one buffer sized up front
 // from the claim and what the compressed bytes can hold: in the usual case
@@ -51,7 +52,9 @@ DocumentResult inflateWhole(PayloadRead payload, std::uint64_t compressedBytes) 
       text = std::move(bigger);
       capacity = grown;
     }
-    const std::size_t produced = payload.source->produce(std::span<char>(text.get() + size, capacity - size));
+    // A piece at a time, so that the checksum runs over bytes still in cache.
+    const std::size_t room = std::min(capacity - size, PieceSize);
+    const std::size_t produced = payload.source->produce(std::span<char>(text.get() + size, room));
     if (produced == 0) break;
     size += produced;
   }

@@ -43,6 +43,12 @@ std::mt19937_64 seededRandom() {
 std::error_code lastError() { return std::error_code(static_cast<int>(GetLastError()), std::system_category()); }
 
 std::error_code replace(const std::filesystem::path& target, std::span<const std::byte> bytes) {
+  // The system refuses to move over a read-only file (not every emulation
+  // of it does): said before anything is written, the same everywhere.
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return std::error_code(ERROR_ACCESS_DENIED, std::system_category());
+  }
   std::mt19937_64 random = seededRandom();
   std::filesystem::path temporary;
   HANDLE file = INVALID_HANDLE_VALUE;
@@ -96,7 +102,14 @@ std::error_code writeAll(int handle, std::span<const std::byte> bytes) {
   return {};
 }
 
-std::error_code replace(const std::filesystem::path& target, std::span<const std::byte> bytes) {
+std::error_code replace(const std::filesystem::path& link, std::span<const std::byte> bytes) {
+  // A symbolic link stays one: the file it leads to is the one replaced.
+  struct stat entry {};
+  std::error_code resolveError;
+  const std::filesystem::path target = ::lstat(link.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)
+                                           ? std::filesystem::weakly_canonical(link, resolveError)
+                                           : link;
+  if (resolveError) return resolveError;
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) return std::make_error_code(std::errc::is_a_directory);

@@ -3,6 +3,7 @@
 // temporary file left behind by a save that fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -11,7 +12,9 @@
 #include "objtable/objtable.h"
 #include "process_runner.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -36,24 +39,14 @@ std::span<const std::byte> bytesOf(std::string_view s) {
 std::string contentsOf(const fs::path& path) { return testing::readFile(path); }
 
 // The names in a folder: a failed save must leave only what was there.
-std::vector<std::string> namesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+// Paths, not strings: a Unicode name has no narrow form on Windows.
+std::vector<fs::path> namesIn(const fs::path& folder) {
+  std::vector<fs::path> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
-
-// A different content for every round, large enough that a save takes a
-// while: a partial one would show.
-std::string contentFor(std::uint64_t round, std::size_t size) {
-  std::string text(size, '\0');
-  std::mt19937_64 random(round);
-  for (std::size_t i = 0; i + 8 <= size; i += 8) {
-    const std::uint64_t word = random();
-    for (int b = 0; b < 8; ++b) text[i + b] = static_cast<char>(word >> (8 * b));
-  }
-  return text;
-}
+using Names = std::vector<fs::path>;
 
 TEST(Saving, NewTargetOverTargetAndOverTheSource) {
   const testing::TempDir dir;
@@ -70,7 +63,7 @@ TEST(Saving, NewTargetOverTargetAndOverTheSource) {
   const std::string source = contentsOf(target);
   ASSERT_FALSE(replaceFile(target, bytesOf(source + source)));
   EXPECT_EQ(contentsOf(target), "sourcesource");
-  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{target.filename().string()});
+  EXPECT_EQ(namesIn(dir.path()), Names{target.filename()});
 }
 
 TEST(Saving, FailuresLeaveTheTargetAsItWas) {
@@ -78,12 +71,17 @@ TEST(Saving, FailuresLeaveTheTargetAsItWas) {
   const fs::path target = dir.path() / "map.qzf";
   ASSERT_FALSE(replaceFile(target, bytesOf("old")));
   // A folder that is not there, a target that is a folder.
-  EXPECT_EQ(replaceFile(dir.path() / "none" / "map.qzf", bytesOf("new")), std::errc::no_such_file_or_directory);
+  const std::error_code noFolder = replaceFile(dir.path() / "none" / "map.qzf", bytesOf("new"));
+#if defined(_WIN32)
+  EXPECT_TRUE(noFolder);  // the system's own error, ERROR_PATH_NOT_FOUND
+#else
+  EXPECT_EQ(noFolder, std::errc::no_such_file_or_directory);
+#endif
   fs::create_directory(dir.path() / "folder");
   EXPECT_TRUE(replaceFile(dir.path() / "folder", bytesOf("new")));
   EXPECT_TRUE(fs::is_directory(dir.path() / "folder"));
   EXPECT_EQ(contentsOf(target), "old");
-  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"folder", "map.qzf"}));
+  EXPECT_EQ(namesIn(dir.path()), (Names{"folder", "map.qzf"}));
 }
 
 #if defined(_WIN32)
@@ -94,13 +92,25 @@ TEST(Saving, ReadOnlyTargetStaysOnWindows) {
   ASSERT_FALSE(replaceFile(target, bytesOf("old")));
   fs::permissions(target, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
-  EXPECT_TRUE(replaceFile(target, bytesOf("new")));
+  EXPECT_EQ(replaceFile(target, bytesOf("new")), std::error_code(ERROR_ACCESS_DENIED, std::system_category()));
   EXPECT_EQ(contentsOf(target), "old");
-  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{target.filename().string()});
+  EXPECT_EQ(namesIn(dir.path()), Names{target.filename()});
   fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
 }
 
 #else
+
+// A different content for every round, large enough that a save takes a
+// while: a partial one would show.
+std::string contentFor(std::uint64_t round, std::size_t size) {
+  std::string text(size, '\0');
+  std::mt19937_64 random(round);
+  for (std::size_t i = 0; i + 8 <= size; i += 8) {
+    const std::uint64_t word = random();
+    for (int b = 0; b < 8; ++b) text[i + b] = static_cast<char>(word >> (8 * b));
+  }
+  return text;
+}
 
 mode_t modeOf(const fs::path& path) {
   struct stat status {};
@@ -123,7 +133,20 @@ TEST(Saving, PermissionBits) {
   EXPECT_FALSE(replaceFile(target, bytesOf("replaced")));
   EXPECT_EQ(contentsOf(target), "replaced");
   EXPECT_EQ(modeOf(target), 0444u);
-  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"map.qzf"});
+  EXPECT_EQ(namesIn(dir.path()), Names{"map.qzf"});
+}
+
+TEST(Saving, ThroughASymbolicLink) {
+  const testing::TempDir dir;
+  fs::create_directory(dir.path() / "maps");
+  const fs::path file = dir.path() / "maps" / "map.qzf";
+  const fs::path link = dir.path() / "link.qzf";
+  ASSERT_FALSE(replaceFile(file, bytesOf("old")));
+  fs::create_symlink(fs::path("maps") / "map.qzf", link);
+  EXPECT_FALSE(replaceFile(link, bytesOf("new")));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(contentsOf(file), "new");
+  EXPECT_EQ(namesIn(dir.path() / "maps"), Names{"map.qzf"});
 }
 
 // Runs `save` in a child process (which may change its own user, limits or
@@ -142,7 +165,7 @@ int inChild(Save save) {
 int failedAsItShould(std::error_code error, const fs::path& target, std::string_view old) {
   if (!error) return 1;
   if (contentsOf(target) != old) return 2;
-  if (namesIn(target.parent_path()) != std::vector<std::string>{target.filename().string()}) return 3;
+  if (namesIn(target.parent_path()) != Names{target.filename()}) return 3;
   return 0;
 }
 
@@ -233,7 +256,7 @@ TEST(Saving, KilledAtAnyMomentLeavesOldOrNew) {
       ++completed;
     }
     // A killed save cannot remove its temporary file: clear it for the next round.
-    for (const std::string& name : namesIn(dir.path())) {
+    for (const fs::path& name : namesIn(dir.path())) {
       if (name != "map.qzf") fs::remove(dir.path() / name);
     }
   }

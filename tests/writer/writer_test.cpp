@@ -3,7 +3,10 @@
 // words, and saving through rewriteFile.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <random>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +15,13 @@
 #include "container_builder.h"
 #include "expected_rewrite.h"
 #include "objtable/objtable.h"
+
+#if !defined(_WIN32)
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace objtable {
 namespace {
@@ -280,6 +290,70 @@ TEST_F(RewriteFile, FailuresLeaveTheTargetAndNothingElse) {
   std::ifstream in(map, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), testing::containerOf(Source));
 }
+
+#if !defined(_WIN32)
+std::string contentsOf(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Permission bits do not stop root: the save runs as nobody in a child.
+TEST_F(RewriteFile, IntoAFolderThatCannotBeWritten) {
+  const std::filesystem::path closed = folder_ / "closed";
+  std::filesystem::create_directory(closed);
+  const std::filesystem::path map = write("map.qzf", testing::containerOf(Source));
+  ASSERT_EQ(::chmod(map.c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(closed.c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(77);
+    const WriteResult written = rewriteFile(map, closed / "out.qzf", Edit().remove(0));
+    ::_exit(written.outcome() == WriteOutcome::WriteFailed && written.error() == std::errc::permission_denied ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::chmod(closed.c_str(), 0755);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot run as an unprivileged user";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(std::filesystem::is_empty(closed));
+}
+
+// A large map saved over itself, the saver killed at twenty moments spread
+// over its rewrite: each time the map reads as it was or as rewritten.
+TEST_F(RewriteFile, KilledAtAnyMomentLeavesOldOrNew) {
+  std::vector<testing::ObjectValues> objects;
+  for (int i = 0; i < 20000; ++i) {
+    testing::ObjectValues values{"Kind", std::to_string(i), "2", "0", "1", "N"};
+    values.name.append(values.posX);
+    objects.push_back(std::move(values));
+  }
+  const std::string old = testing::containerOf(testing::documentOf(objects));
+  const std::filesystem::path map = write("large.qzf", old);
+  Edit edit;
+  for (std::size_t i = 0; i < objects.size(); i += 100) edit.set(i, Field::Name, "Renamed");
+  const WriteResult expected = rewriteBytes(asBytes(old), edit);
+  ASSERT_TRUE(expected);
+  const std::string renamed = asText(expected.bytes());
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(rewriteFile(map, map, edit));
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  std::mt19937_64 random(28);
+  std::uniform_int_distribution<std::int64_t> moment(0, took.count() * 3 / 2 + 200);
+  for (int round = 0; round < 20; ++round) {
+    write("large.qzf", old);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(rewriteFile(map, map, edit) ? 0 : 1);
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    const std::string now = contentsOf(map);
+    ASSERT_TRUE(now == old || now == renamed) << "round " << round << ": " << now.size() << " bytes, neither";
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace objtable
