@@ -33,16 +33,24 @@ class Cursor {
     at_ = found == std::string_view::npos ? text_.size() : found;
     return found != std::string_view::npos;
   }
+  // Each loop runs on locals, stored once: the compiler cannot keep a
+  // member in a register across the byte loads.
   void skipWhitespace() noexcept {
-    while (at_ != text_.size() && isWhitespace(text_[at_])) ++at_;
+    const char* const data = text_.data();
+    const std::size_t size = text_.size();
+    std::size_t at = at_;
+    while (at != size && isWhitespace(data[at])) ++at;
+    at_ = at;
   }
   // Up to the first of `a` or `b`, which must come. Tokens are short: a
   // plain loop beats a search call.
   std::string_view until(char a, char b) {
+    const char* const data = text_.data();
+    const std::size_t size = text_.size();
     const std::size_t start = at_;
     std::size_t found = at_;
-    while (found != text_.size() && text_[found] != a && text_[found] != b) ++found;
-    if (found == text_.size()) disagree();
+    while (found != size && data[found] != a && data[found] != b) ++found;
+    if (found == size) disagree();
     at_ = found;
     return text_.substr(start, found - start);
   }
