@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/uninitialised_buffer.h"
 #include "container/header.h"
 #include "document/document_text.h"
 #include "objtable/objtable.h"
@@ -227,7 +228,7 @@ WriteResult rewrite(std::span<const std::byte> source, const Edit& edit, const W
   }
   const std::span<const std::byte> trailing = trailingBytes(source);
   const std::size_t size = packed.bytes().size() + trailing.size();
-  auto bytes = std::make_unique_for_overwrite<std::byte[]>(size);
+  auto bytes = makeUninitialisedBuffer<std::byte>(size);
   std::memcpy(bytes.get(), packed.bytes().data(), packed.bytes().size());
   if (!trailing.empty()) std::memcpy(bytes.get() + packed.bytes().size(), trailing.data(), trailing.size());
   return WriterAccess::ofBytes(std::move(bytes), size);
