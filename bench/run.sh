@@ -50,3 +50,5 @@ echo
 echo
 /usr/bin/python3 bench/page_bench.py --bin "$build" --rounds "${ROUNDS:-7}" examples/sample.qzf \
   "$data/objects-1000.qzf" "$data/objects-100000.qzf"
+echo
+"$build/bench/rewrite_bench" "$data/objects-1000000.qzf" "${ROUNDS:-7}"

@@ -340,3 +340,6 @@ struct Difference {
 std::vector<Difference> compare(const Table& before, const Table& after);
 
 }  // namespace objtable
+
+// Changing objects and writing the container back.
+#include "objtable/edit.h"  // IWYU pragma: export

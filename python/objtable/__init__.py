@@ -74,12 +74,17 @@ __all__ = [
     "COLUMNS",
     "ContainerError",
     "DocumentError",
+    "Edit",
+    "EditError",
     "Error",
     "FAILURE_COLUMNS",
     "Object",
     "Table",
     "__version__",
     "compare",
+    "edit",
+    "edit_bytes",
+    "escape",
     "expand_paths",
     "failure_message",
     "loads",
@@ -90,6 +95,7 @@ __all__ = [
     "read_document",
     "read_frame",
     "read_many",
+    "write_frame",
 ]
 
 __version__: str = _objtable.version()
@@ -341,3 +347,8 @@ def compare(before: Table | Path, after: Table | Path) -> pandas.DataFrame:
 
     tables = [entry if isinstance(entry, Table) else read(entry) for entry in (before, after)]
     return _frame.differences_frame(_objtable.compare(tables[0], tables[1]))
+
+
+# Changing a map (after Error and the readers, which it builds on).
+from ._edit import Edit, EditError, edit, edit_bytes, escape  # noqa: E402
+from ._write_frame import write_frame  # noqa: E402

@@ -35,6 +35,11 @@
 #include "value_text.h"
 
 namespace py = pybind11;
+
+namespace objtable::python {
+void addEditor(py::module_& module);  // edit.cpp
+}
+
 using objtable::python::ColumnOptions;
 using objtable::python::TableView;
 using objtable::python::valueOf;
@@ -473,6 +478,7 @@ py::object frameOf(const std::vector<const TableView*>& views, const py::object&
 
 PYBIND11_MODULE(_objtable, module) {
   module.doc() = "The compiled half of objtable: reads through the C++ library. Use the objtable package.";
+  objtable::python::addEditor(module);
   module.def(
       "version", [] { return std::string(objtable::version()); }, "The C++ library's version.");
   module.def(

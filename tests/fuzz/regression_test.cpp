@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "edit_harness.h"
 #include "harness.h"
 #include "process_runner.h"
 
@@ -66,6 +67,7 @@ TEST(FuzzRegressions, Containers) { replay("container", fuzz::runContainer, anEx
 TEST(FuzzRegressions, Documents) { replay("document", fuzz::runDocument, anExitStatus); }
 TEST(FuzzRegressions, Inflation) { replay("inflation", fuzz::runInflation, agreed); }
 TEST(FuzzRegressions, Differential) { replay("differential", fuzz::runDifferential, agreed); }
+TEST(FuzzRegressions, Edits) { replay("edit", fuzz::runEdit, agreed); }
 
 }  // namespace
 }  // namespace objtable
