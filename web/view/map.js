@@ -207,14 +207,15 @@ const ObjtableMapView = (() => {
         if (!this.onScreen(sx, sy)) continue;
         inView++;
         const colour = colours[group[i] % colours.length];
-        const { dxs, dys, steps } = shapes[this.data.shape(group[i])];
+        const shape = shapes[Math.floor(group[i] / colours.length) % shapes.length]; // data.shape, inlined
+        const steps = shape.steps;
         const px = Math.round(sx * ratio), py = Math.round(sy * ratio);
         if (px >= half && px + half <= width && py >= half && py + half <= height) {
           const at = py * width + px;
           for (let k = 0; k < steps.length; k++) pixels[at + steps[k]] = colour;
         } else {
           for (let k = 0; k < steps.length; k++) {
-            const cx = px + dxs[k], cy = py + dys[k];
+            const cx = px + shape.dxs[k], cy = py + shape.dys[k];
             if (cx >= 0 && cx < width && cy >= 0 && cy < height) pixels[cy * width + cx] = colour;
           }
         }
