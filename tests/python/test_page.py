@@ -452,3 +452,18 @@ def test_arrows_drawn_only_while_at_most_2000_objects_are_in_view(page):
     )
     zoomed = drawn(page, "crowd.qzf")
     assert 0 < zoomed["objects"] <= 2000 and zoomed["arrows"], zoomed
+
+
+def test_a_marker_clicked_scrolls_its_row_into_the_tables_box(page):
+    node = section(page, "many.qzf")
+    hover(page, locate(page, "many.qzf", 900))
+    ActionChains(page).click().perform()
+    (row,) = selected(node)
+    assert abs(row - 900) <= 2  # the markers are a pixel or so apart
+    inside = page.execute_script(
+        "const box = arguments[0].querySelector('.table-box').getBoundingClientRect();"
+        "const row = arguments[0].querySelector('tr.selected').getBoundingClientRect();"
+        "return [row.top >= box.top && row.bottom <= box.bottom, box.top, box.bottom, row.top, row.bottom]",
+        node,
+    )
+    assert inside[0], inside  # [inside, the box's top and bottom, the row's]

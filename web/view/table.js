@@ -83,7 +83,7 @@ const ObjtableTableView = (() => {
       this.order = null;
       this.refresh();
       state.on("filter", () => this.refresh());
-      state.on("select", (row) => this.selected(row));
+      state.on("select", (row, from) => this.selected(row, from));
     }
 
     key(event) {
@@ -105,8 +105,10 @@ const ObjtableTableView = (() => {
       event.preventDefault();
     }
 
-    // The selected row marked, on the page that holds it, scrolled into view.
-    selected(row) {
+    // The selected row marked, on the page that holds it, scrolled into
+    // view: chosen on the map, within the table's own box alone (below the
+    // map on a phone the window stays where the map is).
+    selected(row, from) {
       const marked = this.body.querySelector("tr.selected");
       if (marked) { marked.classList.remove("selected"); marked.removeAttribute("aria-selected"); }
       if (row < 0) return;
@@ -119,7 +121,14 @@ const ObjtableTableView = (() => {
       const tr = this.body.children[at - this.page * PAGE_ROWS];
       tr.classList.add("selected");
       tr.setAttribute("aria-selected", "true");
-      tr.scrollIntoView({ block: "nearest" });
+      if (from !== "map") {
+        tr.scrollIntoView({ block: "nearest" });
+        return;
+      }
+      const box = this.table.parentElement, frame = box.getBoundingClientRect(), place = tr.getBoundingClientRect();
+      const top = frame.top + box.clientTop + this.table.tHead.offsetHeight, bottom = frame.top + box.clientTop + box.clientHeight;
+      if (place.top < top) box.scrollTop -= Math.ceil(top - place.top);
+      else if (place.bottom > bottom) box.scrollTop += Math.ceil(place.bottom - bottom);
     }
 
     option(value, label) {
