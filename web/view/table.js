@@ -106,8 +106,9 @@ const ObjtableTableView = (() => {
     }
 
     // The selected row marked, on the page that holds it, scrolled into
-    // view: chosen on the map, within the table's own box alone (below the
-    // map on a phone the window stays where the map is).
+    // view: chosen in the table, as far as the window must; otherwise (on
+    // the map, or the rows sorted or filtered) within the table's own box
+    // alone, so that on a phone, the table below the map, the window stays.
     selected(row, from) {
       const marked = this.body.querySelector("tr.selected");
       if (marked) { marked.classList.remove("selected"); marked.removeAttribute("aria-selected"); }
@@ -121,7 +122,7 @@ const ObjtableTableView = (() => {
       const tr = this.body.children[at - this.page * PAGE_ROWS];
       tr.classList.add("selected");
       tr.setAttribute("aria-selected", "true");
-      if (from !== "map") {
+      if (from === "table") {
         tr.scrollIntoView({ block: "nearest" });
         return;
       }
@@ -176,7 +177,7 @@ const ObjtableTableView = (() => {
       this.shown = state.shown ? base.filter((i) => state.shown[i] === 1) : base;
       this.page = 0;
       this.render();
-      if (state.selected >= 0) this.selected(state.selected);
+      if (state.selected >= 0) this.selected(state.selected, "refresh");
     }
 
     render() {
