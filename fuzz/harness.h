@@ -41,6 +41,11 @@ int runDocument(std::span<const std::uint8_t> bytes);
 // Returns 0 when the two agree, 1 when they do not.
 int runInflation(std::span<const std::uint8_t> bytes);
 
+// The same choices from the same bytes, the project's inflater against
+// zlib's as the container drives them: the same bytes handed over and the
+// same fault, found at the same place. Returns 0 when they agree, 1 when not.
+int runInflaters(std::span<const std::uint8_t> bytes);
+
 // The edit of the zlib header and trailer that runInflation makes, by
 // `edit` (its fourth byte shifted right by two): none, the check bits set
 // right, or that and the true trailer, cut or with one bit flipped.

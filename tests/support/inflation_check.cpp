@@ -46,4 +46,31 @@ bool inflationAgrees(std::span<const std::uint8_t> payload, std::uint32_t claim,
   return fileAgrees && inflateAll(fromMemory) == expected;
 }
 
+InflationRecord inflationRecord(std::span<const std::uint8_t> payload, std::uint32_t claim,
+                                std::uint32_t compressedSize, std::size_t windowSize, std::size_t inputChunkSize,
+                                InflaterChoice inflater) {
+  DocumentText document = inflatingDocument(payload, compressedSize, claim, windowSize, inputChunkSize, inflater);
+  InflationRecord record;
+  try {
+    while (document.slide(document.windowEnd())) record.text.append(document.windowBegin(), document.windowEnd());
+  } catch (const StreamRejected& rejected) {
+    record.fault = rejected.fault;
+  }
+  return record;
+}
+
+std::string describe(const InflationRecord& record) {
+  return std::to_string(record.text.size()) + " bytes, " +
+         (record.fault ? "then " + std::string(objtable::describe(*record.fault)) : std::string("passed"));
+}
+
+std::string inflatersDisagree(std::span<const std::uint8_t> payload, std::uint32_t claim,
+                              std::uint32_t compressedSize, std::size_t windowSize, std::size_t inputChunkSize) {
+  const auto own = inflationRecord(payload, claim, compressedSize, windowSize, inputChunkSize, InflaterChoice::Own);
+  const auto zlib = inflationRecord(payload, claim, compressedSize, windowSize, inputChunkSize, InflaterChoice::Zlib);
+  if (own == zlib) return {};
+  return "own: " + describe(own) + "; zlib: " + describe(zlib) +
+         (own.text == zlib.text ? "" : " (the bytes differ)");
+}
+
 }  // namespace objtable::testing

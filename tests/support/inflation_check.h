@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "container/container.h"
 #include "document/document_text.h"
 
 namespace objtable::testing {
@@ -25,5 +26,23 @@ std::optional<std::string> uncompressed(std::span<const std::uint8_t> input, std
 // input chunk size; and the same again from the payload in memory.
 bool inflationAgrees(std::span<const std::uint8_t> payload, std::uint32_t claim, std::uint32_t compressedSize,
                      std::size_t windowSize, std::size_t inputChunkSize);
+
+// What a caller sees of an inflating document: every byte it was handed,
+// window by window, and how the stream ended.
+struct InflationRecord {
+  std::string text;
+  std::optional<StreamFault> fault;  // none when the stream passed
+  bool operator==(const InflationRecord&) const = default;
+};
+InflationRecord inflationRecord(std::span<const std::uint8_t> payload, std::uint32_t claim,
+                                std::uint32_t compressedSize, std::size_t windowSize, std::size_t inputChunkSize,
+                                InflaterChoice inflater);
+std::string describe(const InflationRecord& record);
+
+// Whether the project's inflater gives a caller exactly what zlib's does:
+// the same bytes and the same fault, found at the same place. Empty when
+// so, else both records.
+std::string inflatersDisagree(std::span<const std::uint8_t> payload, std::uint32_t claim,
+                              std::uint32_t compressedSize, std::size_t windowSize, std::size_t inputChunkSize);
 
 }  // namespace objtable::testing
