@@ -3,12 +3,15 @@
 // further file named, at level 6), then inflated by both the way the
 // container reader drives them (64 KiB of input at a time, through one
 // 256 KiB window), in alternating rounds. Prints a Markdown table of MB/s of
-// output (medians) and their ratio.
-//   inflater_bench [--rounds N] CONTAINER... [--files FILE...]
+// output (medians, over the thread's processor time, which other programs
+// on a busy machine disturb less than the wall clock) and their ratio.
+//   inflater_bench [--rounds N] [--only own|zlib] [--level L] CONTAINER... [--files FILE...]
+// (--only runs one of the two, for a profiler, and prints nothing; --level
+// deflates the containers' documents at that level alone.)
 #include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -60,13 +63,19 @@ std::string deflated(const std::string& text, int level) {
   return out;
 }
 
+double threadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // Seconds to inflate `data` whole; the output's bytes are summed so that
 // nothing is left unused. -1 when the inflater does not reach the end.
 template <class Inflater>
 double secondsToInflate(const std::string& data, std::size_t expected, unsigned& sum) {
   constexpr std::size_t Chunk = 64 * 1024;
   std::vector<unsigned char> window(256 * 1024);
-  const auto start = std::chrono::steady_clock::now();
+  const double start = threadSeconds();
   Inflater inflater;
   const auto* in = reinterpret_cast<const unsigned char*>(data.data());
   std::size_t inputLeft = data.size(), total = 0;
@@ -87,8 +96,7 @@ double secondsToInflate(const std::string& data, std::size_t expected, unsigned&
     if (status == objtable::inflate::Status::End) break;
     if (status != objtable::inflate::Status::Progress) return -1;
   }
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  return total == expected ? took.count() : -1;
+  return total == expected ? threadSeconds() - start : -1;
 }
 
 double median(std::vector<double> v) {
@@ -106,10 +114,16 @@ int main(int argc, char** argv) {
   };
   std::vector<Input> inputs;
   bool files = false;
+  std::string only;
+  std::vector<int> levels = {0, 1, 6, 9};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--rounds" && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--only" && i + 1 < argc) {
+      only = argv[++i];
+    } else if (arg == "--level" && i + 1 < argc) {
+      levels = {std::atoi(argv[++i])};
     } else if (arg == "--files") {
       files = true;
     } else if (files) {
@@ -119,15 +133,23 @@ int main(int argc, char** argv) {
       const std::string text = documentOf(argv[i]);
       if (text.empty()) return 1;
       const std::string name = arg.substr(arg.find_last_of('/') + 1);
-      for (const int level : {0, 1, 6, 9}) inputs.push_back({name, text, level});
+      for (const int level : levels) inputs.push_back({name, text, level});
     }
   }
-  std::printf("| input | level | inflated (MB) | zlib (MB/s) | own (MB/s) | own ÷ zlib |\n|---|---:|---:|---:|---:|---:|\n");
+  if (only.empty()) std::printf("| input | level | inflated (MB) | zlib (MB/s) | own (MB/s) | own ÷ zlib |\n|---|---:|---:|---:|---:|---:|\n");
   unsigned sum = 0;
   for (const Input& input : inputs) {
     if (input.text.empty()) continue;
     const std::string data = deflated(input.text, input.level);
     std::vector<double> zlib, own;
+    if (!only.empty()) {
+      for (int r = 0; r < rounds; ++r) {
+        const double took = only == "own" ? secondsToInflate<objtable::inflate::Inflater>(data, input.text.size(), sum)
+                                          : secondsToInflate<objtable::inflate::ZlibInflater>(data, input.text.size(), sum);
+        if (took < 0) return 1;
+      }
+      continue;
+    }
     for (int r = 0; r < rounds; ++r) {
       zlib.push_back(secondsToInflate<objtable::inflate::ZlibInflater>(data, input.text.size(), sum));
       own.push_back(secondsToInflate<objtable::inflate::Inflater>(data, input.text.size(), sum));

@@ -190,6 +190,46 @@ std::uint64_t load64(const unsigned char* p) {
   return v;
 }
 
+// A match within this call's output, which may write up to 15 bytes past
+// its end (the fast loop leaves that room): a word at a time when the
+// distance allows, the first two words whatever the length.
+unsigned char* copyMatchFast(unsigned char* out, unsigned distance, unsigned length) {
+  const unsigned char* from = out - distance;
+  unsigned char* const end = out + length;
+  if (distance >= 8) {
+    std::memcpy(out, from, 8);
+    std::memcpy(out + 8, from + 8, 8);
+    if (length > 16) {
+      out += 16;
+      from += 16;
+      do {
+        std::memcpy(out, from, 8);
+        out += 8;
+        from += 8;
+      } while (out < end);
+    }
+  } else if (distance == 1) {
+    std::memset(out, *from, length);
+  } else {
+    do *out++ = *from++;
+    while (out != end);
+  }
+  return end;
+}
+
+// Where decoding stands: the input and output positions and the bits held.
+struct Cursor {
+  const unsigned char* in;
+  unsigned char* out;
+  std::uint64_t hold;
+  unsigned bits;
+};
+
+// Enough input for a refill, enough room for the longest match and what its
+// copy may write past it.
+constexpr std::ptrdiff_t FastInput = 8;
+constexpr std::ptrdiff_t FastRoom = 258 + 16;
+
 enum class Mode { Type, Stored, Copy, Table, LengthLengths, Lengths, Len, LenExtra, Dist, DistExtra, Match, Lit, Done, Bad };
 
 }  // namespace
@@ -237,31 +277,79 @@ struct Inflater::State {
     for (; n != 0; --n, ++out) *out = out[-static_cast<std::ptrdiff_t>(distance)];
     return out;
   }
-};
-
-namespace {
-
-// A match within this call's output, which may write up to 7 bytes past
-// its end (the fast loop leaves that room).
-unsigned char* copyMatchFast(unsigned char* out, unsigned distance, unsigned length) {
-  const unsigned char* from = out - distance;
-  unsigned char* const end = out + length;
-  if (distance >= 8) {
-    do {
-      std::memcpy(out, from, 8);
-      out += 8;
-      from += 8;
-    } while (out < end);
-  } else if (distance == 1) {
-    std::memset(out, *from, length);
-  } else {
-    do *out++ = *from++;
-    while (out != end);
+  // The fast loop: while a whole literal or match, its codes at most 48
+  // bits, fits in one refill of the bit buffer from at least eight bytes of
+  // input, and the longest match (with its last word) fits in the room.
+  // Ends between two codes, with every whole byte not yet used given back
+  // to the input; returns the mode to go on in.
+  Mode inflateFast(Cursor& c, const unsigned char* inEnd, const unsigned char* outStart,
+                   unsigned char* outEnd) const {
+    const unsigned char* in = c.in;
+    unsigned char* out = c.out;
+    std::uint64_t hold = c.hold;
+    unsigned bits = c.bits;
+    const Entry* const lit = litLen;
+    const Entry* const far = dist;
+    Mode next = Mode::Len;
+    const auto peek = [&](const Entry* table, unsigned indexBits) {
+      Entry e = table[hold & lowBits(indexBits)];
+      if (e & Link) e = table[valueOf(e) + ((hold >> indexBits) & lowBits(extraOf(e)))];
+      return e;
+    };
+    const auto drop = [&](unsigned n) {
+      hold >>= n;
+      bits -= n;
+    };
+    while (inEnd - in >= FastInput && outEnd - out >= FastRoom) {
+      hold |= load64(in) << bits;
+      in += (63 - bits) >> 3;
+      bits |= 56;
+      Entry e = peek(lit, LitLenIndexBits);
+      if (e & Literal) {
+        // At least 56 bits: three literals of at most 15 bits each.
+        drop(bitsOf(e));
+        *out++ = static_cast<unsigned char>(valueOf(e));
+        e = peek(lit, LitLenIndexBits);
+        if (!(e & Literal)) continue;
+        drop(bitsOf(e));
+        *out++ = static_cast<unsigned char>(valueOf(e));
+        e = peek(lit, LitLenIndexBits);
+        if (!(e & Literal)) continue;
+        drop(bitsOf(e));
+        *out++ = static_cast<unsigned char>(valueOf(e));
+        continue;
+      }
+      drop(bitsOf(e));
+      if (e & (EndOfBlock | Unused)) {
+        next = e & EndOfBlock ? Mode::Type : Mode::Bad;
+        break;
+      }
+      const unsigned length = valueOf(e) + static_cast<unsigned>(hold & lowBits(extraOf(e)));
+      drop(extraOf(e));
+      const Entry d = peek(far, DistIndexBits);
+      drop(bitsOf(d));
+      if (d & Unused) {
+        next = Mode::Bad;
+        break;
+      }
+      const unsigned distance = valueOf(d) + static_cast<unsigned>(hold & lowBits(extraOf(d)));
+      drop(extraOf(d));
+      const auto written = static_cast<std::size_t>(out - outStart);
+      if (distance <= written) {
+        out = copyMatchFast(out, distance, length);
+      } else if (distance - written <= held) {
+        out = copyThroughWindow(out, written, distance, length);
+      } else {
+        next = Mode::Bad;
+        break;
+      }
+    }
+    in -= bits >> 3;
+    bits &= 7;
+    c = {in, out, hold & lowBits(bits), bits};
+    return next;
   }
-  return end;
-}
-
-}  // namespace
+};
 
 Inflater::Inflater() : state_(std::make_unique<State>()) {}
 Inflater::~Inflater() = default;
@@ -453,77 +541,17 @@ Status Inflater::run() {
       }
 
       case Mode::Len: {
-        // The fast loop: while a whole literal or match, its codes at most
-        // 48 bits, fits in one refill of the bit buffer from at least eight
-        // bytes of input, and the longest match (with its last word) fits.
-        constexpr std::ptrdiff_t FastRoom = 258 + 8;
-        if (inEnd - in >= 8 && outEnd - out >= FastRoom) {
-          const Entry* const litLen = s.litLen;
-          const Entry* const distTable = s.dist;
-          const auto peek = [&](const Entry* table, unsigned indexBits) {
-            Entry e = table[hold & lowBits(indexBits)];
-            if (e & Link) e = table[valueOf(e) + ((hold >> indexBits) & lowBits(extraOf(e)))];
-            return e;
-          };
-          bool stop = false;
-          while (!stop && inEnd - in >= 8 && outEnd - out >= FastRoom) {
-            hold |= load64(in) << bits;
-            in += (63 - bits) >> 3;
-            bits |= 56;
-            Entry e = peek(litLen, LitLenIndexBits);
-            if (e & Literal) {
-              // At least 56 bits: three literals of at most 15 bits each.
-              drop(bitsOf(e));
-              *out++ = static_cast<unsigned char>(valueOf(e));
-              e = peek(litLen, LitLenIndexBits);
-              if (!(e & Literal)) continue;
-              drop(bitsOf(e));
-              *out++ = static_cast<unsigned char>(valueOf(e));
-              e = peek(litLen, LitLenIndexBits);
-              if (!(e & Literal)) continue;
-              drop(bitsOf(e));
-              *out++ = static_cast<unsigned char>(valueOf(e));
-              continue;
-            }
-            drop(bitsOf(e));
-            if (e & EndOfBlock) {
-              s.mode = Mode::Type;
-              stop = true;
-              break;
-            }
-            if (e & Unused) {
-              s.mode = Mode::Bad;
-              stop = true;
-              break;
-            }
-            const unsigned length = valueOf(e) + static_cast<unsigned>(hold & lowBits(extraOf(e)));
-            drop(extraOf(e));
-            const Entry d = peek(distTable, DistIndexBits);
-            drop(bitsOf(d));
-            if (d & Unused) {
-              s.mode = Mode::Bad;
-              stop = true;
-              break;
-            }
-            const unsigned distance = valueOf(d) + static_cast<unsigned>(hold & lowBits(extraOf(d)));
-            drop(extraOf(d));
-            const auto written = static_cast<std::size_t>(out - outStart);
-            if (distance > written) {
-              if (distance - written > s.held) {
-                s.mode = Mode::Bad;
-                stop = true;
-                break;
-              }
-              out = s.copyThroughWindow(out, written, distance, length);
-            } else {
-              out = copyMatchFast(out, distance, length);
-            }
+        if (inEnd - in >= FastInput && outEnd - out >= FastRoom) {
+          Cursor c{in, out, hold, bits};
+          const Mode next = s.inflateFast(c, inEnd, outStart, outEnd);
+          in = c.in;
+          out = c.out;
+          hold = c.hold;
+          bits = c.bits;
+          if (next != Mode::Len) {
+            s.mode = next;
+            break;
           }
-          // Whole bytes not yet used go back to the input.
-          in -= bits >> 3;
-          bits &= 7;
-          hold &= lowBits(bits);
-          if (stop) break;
         }
         const Entry e = decode(s.litLen, LitLenIndexBits);
         if (e == 0) goto leave;
