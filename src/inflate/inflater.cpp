@@ -291,35 +291,48 @@ struct Inflater::State {
     const Entry* const lit = litLen;
     const Entry* const far = dist;
     Mode next = Mode::Len;
-    const auto peek = [&](const Entry* table, unsigned indexBits) {
-      Entry e = table[hold & lowBits(indexBits)];
-      if (e & Link) e = table[valueOf(e) + ((hold >> indexBits) & lowBits(extraOf(e)))];
-      return e;
+    const auto second = [&](const Entry* table, unsigned indexBits, Entry link) {
+      return table[valueOf(link) + ((hold >> indexBits) & lowBits(extraOf(link)))];
     };
-    const auto drop = [&](unsigned n) {
-      hold >>= n;
-      bits -= n;
+    const auto peek = [&](const Entry* table, unsigned indexBits) {
+      const Entry e = table[hold & lowBits(indexBits)];
+      return e & Link ? second(table, indexBits, e) : e;
+    };
+    // Codes take at most 15 bits: the count's low six bits are the count,
+    // which a shift reads as they stand.
+    const auto drop = [&](Entry e) {
+      hold >>= e & 63;
+      bits -= e & 63;
     };
     while (inEnd - in >= FastInput && outEnd - out >= FastRoom) {
       hold |= load64(in) << bits;
       in += (63 - bits) >> 3;
       bits |= 56;
-      Entry e = peek(lit, LitLenIndexBits);
+      // At least 56 bits: three literals of at most 15 bits each. The
+      // literal test comes first: second-level entries are rare.
+      Entry e = lit[hold & lowBits(LitLenIndexBits)];
       if (e & Literal) {
-        // At least 56 bits: three literals of at most 15 bits each.
-        drop(bitsOf(e));
+        drop(e);
         *out++ = static_cast<unsigned char>(valueOf(e));
-        e = peek(lit, LitLenIndexBits);
+        e = lit[hold & lowBits(LitLenIndexBits)];
         if (!(e & Literal)) continue;
-        drop(bitsOf(e));
+        drop(e);
         *out++ = static_cast<unsigned char>(valueOf(e));
-        e = peek(lit, LitLenIndexBits);
+        e = lit[hold & lowBits(LitLenIndexBits)];
         if (!(e & Literal)) continue;
-        drop(bitsOf(e));
+        drop(e);
         *out++ = static_cast<unsigned char>(valueOf(e));
         continue;
       }
-      drop(bitsOf(e));
+      if (e & Link) {
+        e = second(lit, LitLenIndexBits, e);
+        if (e & Literal) {
+          drop(e);
+          *out++ = static_cast<unsigned char>(valueOf(e));
+          continue;
+        }
+      }
+      drop(e);
       if (e & (EndOfBlock | Unused)) {
         next = e & EndOfBlock ? Mode::Type : Mode::Bad;
         break;
@@ -327,7 +340,7 @@ struct Inflater::State {
       const unsigned length = valueOf(e) + static_cast<unsigned>(hold & lowBits(extraOf(e)));
       drop(extraOf(e));
       const Entry d = peek(far, DistIndexBits);
-      drop(bitsOf(d));
+      drop(d);
       if (d & Unused) {
         next = Mode::Bad;
         break;
