@@ -214,8 +214,11 @@ InflationCase inflationCaseOf(std::span<const std::uint8_t> bytes) {
   // The claims that matter are around the true size, which a large buffer
   // finds out first. Larger outputs are not worth the time through windows
   // of a byte: every path is reached well below this.
+  // A stream zlib rejects: what it writes before the fault, so that the
+  // room runs out around the point where the fault is found.
   const auto whole = testing::uncompressed(payload, 16u << 10);
-  const std::uint32_t size = whole ? static_cast<std::uint32_t>(whole->size()) : 0;
+  const std::uint32_t size = whole ? static_cast<std::uint32_t>(whole->size())
+                                   : testing::zlibWritesBeforeVerdict(payload, 16u << 10);
   switch (bytes[0] % 8) {
     case 0:
       c.claim = size;

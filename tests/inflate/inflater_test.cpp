@@ -34,7 +34,8 @@ constexpr std::uint32_t Room = 1u << 20;
 // Each rule and leniency of zlib's inflate, in a stream built for it: zlib's
 // verdict is the one expected, and the project's inflater gives a caller
 // exactly what zlib's does, with room to spare, with the claim at what zlib
-// writes and one short of it, and with input and output a byte at a time.
+// writes before its verdict, one over and one short, and with input and
+// output a byte at a time.
 TEST(Inflater, EachRuleAsZlib) {
   for (const testing::HandBuiltStream& stream : testing::handBuiltStreams()) {
     SCOPED_TRACE(stream.rule);
@@ -43,8 +44,10 @@ TEST(Inflater, EachRuleAsZlib) {
     const auto zlib = testing::inflationRecord(payload, Room, length, DocumentText::DefaultWindowSize, SIZE_MAX,
                                                InflaterChoice::Zlib);
     EXPECT_EQ(zlib.fault, faultOf(stream.expect)) << testing::describe(zlib);
-    const auto written = static_cast<std::uint32_t>(zlib.text.size());
-    for (const std::uint32_t claim : {Room, written, written == 0 ? 0 : written - 1}) {
+    // Claims around what zlib writes before its verdict, so that the room
+    // runs out just before, at and after the point where it is decided.
+    const std::uint32_t written = stream.written;
+    for (const std::uint32_t claim : {Room, written + 1, written, written == 0 ? 0 : written - 1}) {
       for (const auto& [window, chunk] : {std::pair{DocumentText::DefaultWindowSize, SIZE_MAX}, std::pair{std::size_t{1}, std::size_t{1}},
                                           std::pair{std::size_t{63}, std::size_t{3}}}) {
         EXPECT_EQ(testing::inflatersDisagree(payload, claim, length, window, chunk), "")

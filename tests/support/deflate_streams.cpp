@@ -181,7 +181,7 @@ HandBuiltStream wrapped(std::string rule, Expect expect, const std::string& data
         adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
     for (int shift = 24; shift >= 0; shift -= 8) payload.push_back(static_cast<char>(check >> shift));
   }
-  return {std::move(rule), payload, expect};
+  return {std::move(rule), payload, expect, static_cast<std::uint32_t>(text.size())};
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // fuzzer's seeds that hold the project's inflater to zlib's verdicts.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct HandBuiltStream {
   std::string rule;  // what the stream tests
   std::string payload;
   Expect expect;
+  std::uint32_t written;  // what zlib writes before it ends or finds the fault
 };
 
 std::vector<HandBuiltStream> handBuiltStreams();

@@ -22,6 +22,21 @@ std::optional<std::string> inflateAll(DocumentText& document, StreamFault* fault
   return text;
 }
 
+std::uint32_t zlibWritesBeforeVerdict(std::span<const std::uint8_t> input, std::uint32_t room) {
+  const auto out = makeUninitialisedBuffer<Bytef>(room == 0 ? 1 : room);
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return 0;
+  static const Bytef noInput = 0;
+  z.next_in = const_cast<Bytef*>(input.empty() ? &noInput : input.data());
+  z.avail_in = static_cast<uInt>(input.size());
+  z.next_out = out.get();
+  z.avail_out = room;
+  inflate(&z, Z_FINISH);
+  const auto written = static_cast<std::uint32_t>(z.total_out);
+  inflateEnd(&z);
+  return written;
+}
+
 std::optional<std::string> uncompressed(std::span<const std::uint8_t> input, std::uint32_t claim) {
   const auto out = makeUninitialisedBuffer<Bytef>(claim == 0 ? 1 : claim);
   uLongf produced = claim;

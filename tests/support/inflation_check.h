@@ -17,6 +17,10 @@ namespace objtable::testing {
 // rejected (with the fault in `fault`, when given).
 std::optional<std::string> inflateAll(DocumentText& document, StreamFault* fault = nullptr);
 
+// How many bytes zlib's inflate writes from `input` (a zlib stream) into a
+// buffer of `room` bytes before it ends or finds a fault.
+std::uint32_t zlibWritesBeforeVerdict(std::span<const std::uint8_t> input, std::uint32_t room);
+
 // What uncompress gives for `input` into a buffer of `claim` bytes.
 std::optional<std::string> uncompressed(std::span<const std::uint8_t> input, std::uint32_t claim);
 
