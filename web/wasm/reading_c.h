@@ -40,6 +40,20 @@ size_t objtable_row_count(const objtable_reading* reading);
 const unsigned char* objtable_values(const objtable_reading* reading);
 size_t objtable_values_size(const objtable_reading* reading);
 
+// What changed between the rows of two readings (objtable::compare), as
+// rows of six values, each followed by a NUL, as the Python module's frame
+// has them: kind ("added", "removed" or "changed"), before and after (the
+// objects' indices in decimal, "" where there is none), field ("type",
+// "pos_x", "pos_y", "orientation", "player" or "name"; "" for an added or
+// removed object), old and new value ("" likewise). One row per changed
+// field, one per added or removed object. Null when memory ran out.
+typedef struct objtable_comparison objtable_comparison;
+objtable_comparison* objtable_compare(const objtable_reading* before, const objtable_reading* after);
+void objtable_comparison_free(objtable_comparison* comparison);
+size_t objtable_comparison_row_count(const objtable_comparison* comparison);
+const unsigned char* objtable_comparison_values(const objtable_comparison* comparison);
+size_t objtable_comparison_values_size(const objtable_comparison* comparison);
+
 // The library's version and the zlib version it was built with.
 const char* objtable_library_version(void);
 const char* objtable_zlib_version(void);
