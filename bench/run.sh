@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmark programs, generates the containers and compares
 # objtable with the floor, the streaming limit and the peers side by side, then
-# the Python module against the tool and its peer (bench/python_bench.py), then
+# the project's inflater against zlib's (inflater_bench), the Python module
+# against the tool and its peer (bench/python_bench.py), then
 # the HTML page's size and ready time in headless Chromium (bench/page_bench.py).
 #   bash bench/run.sh           full run: 1, 1,000, 100,000 and 1,000,000 objects,
 #                               ROUNDS rounds (default 7), 200 startup runs
@@ -26,6 +27,7 @@ if [ -n "$smoke" ]; then
   python3 bench/compare.py --bin "$build" --rounds 1 --startup-runs 5 "$data/objects-1.qzf" "$data/objects-1000.qzf"
   "$build/bench/reader_bench" --benchmark_min_time=0.01 >/dev/null
   "$build/bench/comparison_bench" --benchmark_min_time=0.01 >/dev/null
+  "$build/bench/inflater_bench" --rounds 1 "$data/objects-1000.qzf" >/dev/null
   /usr/bin/python3 bench/python_bench.py --bin "$build" --smoke >/dev/null
   /usr/bin/python3 bench/page_bench.py --bin "$build" --smoke "$data/objects-1000.qzf" >/dev/null
   echo "benchmark smoke run passed"
@@ -41,6 +43,11 @@ echo "$(date -u +%Y-%m-%d) $(uname -m), $(nproc) cores, $(grep -m1 'model name' 
 python3 bench/compare.py --bin "$build" --rounds "${ROUNDS:-7}" --markdown \
   "$data/objects-1.qzf" "$data/objects-1000.qzf" "$data/objects-100000.qzf" "$data/objects-1000000.qzf" \
   "$data/varied-100000.qzf"
+echo
+# The inflaters side by side: the benchmark container at four levels, and
+# the larger XML files this machine has, at level 6.
+mapfile -t xml_files < <(find /usr/share -name '*.xml' -size +200k 2>/dev/null | sort | head -n 5)
+"$build/bench/inflater_bench" --rounds "${ROUNDS:-7}" "$data/objects-1000000.qzf" --files "${xml_files[@]}"
 echo
 "$build/bench/reader_bench"
 echo

@@ -198,51 +198,77 @@ int runDocument(std::span<const std::uint8_t> bytes) {
   return 0;
 }
 
-int runInflation(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < 4) return 0;
-  const std::vector<std::uint8_t> edited = withWrapperEdited(bytes.subspan(4), bytes[3] >> 2);
-  const std::span<const std::uint8_t> payload(edited);
+namespace {
+
+// The choices runInflation and runInflaters read from their first four bytes.
+struct InflationCase {
+  std::vector<std::uint8_t> payload;
+  std::uint32_t claim = 0, compressedSize = 0;
+  std::size_t window = 0, chunk = 0;
+};
+
+InflationCase inflationCaseOf(std::span<const std::uint8_t> bytes) {
+  InflationCase c;
+  c.payload = withWrapperEdited(bytes.subspan(4), bytes[3] >> 2);
+  const std::span<const std::uint8_t> payload(c.payload);
   // The claims that matter are around the true size, which a large buffer
   // finds out first. Larger outputs are not worth the time through windows
   // of a byte: every path is reached well below this.
+  // A stream zlib rejects: what it writes before the fault, so that the
+  // room runs out around the point where the fault is found.
   const auto whole = testing::uncompressed(payload, 16u << 10);
-  const std::uint32_t size = whole ? static_cast<std::uint32_t>(whole->size()) : 0;
-  std::uint32_t claim = 0;
+  const std::uint32_t size = whole ? static_cast<std::uint32_t>(whole->size())
+                                   : testing::zlibWritesBeforeVerdict(payload, 16u << 10);
   switch (bytes[0] % 8) {
     case 0:
-      claim = size;
+      c.claim = size;
       break;
     case 1:
-      claim = size == 0 ? 0 : size - 1;
+      c.claim = size == 0 ? 0 : size - 1;
       break;
     case 2:
-      claim = size + 1;
+      c.claim = size + 1;
       break;
     case 3:
-      claim = 0;
+      c.claim = 0;
       break;
     default:
-      claim = bytes[0] / 8u * 64u;
+      c.claim = bytes[0] / 8u * 64u;
       break;
   }
   constexpr std::size_t chunks[] = {1, 2, 7, 512, 64 * 1024};
-  const std::size_t chunk = chunks[bytes[2] % std::size(chunks)];
+  c.chunk = chunks[bytes[2] % std::size(chunks)];
   const auto length = static_cast<std::uint32_t>(payload.size());
-  std::uint32_t compressedSize = length;
+  c.compressedSize = length;
   switch (bytes[3] % 4) {
     case 1:
-      compressedSize = length / 2;
+      c.compressedSize = length / 2;
       break;
     case 2:
-      compressedSize = length + 1000;
+      c.compressedSize = length + 1000;
       break;
     case 3:
-      compressedSize = 0xFFFFFFF3;
+      c.compressedSize = 0xFFFFFFF3;
       break;
     default:
       break;
   }
-  return testing::inflationAgrees(payload, claim, compressedSize, windowSizeFrom(bytes[1]), chunk) ? 0 : 1;
+  c.window = windowSizeFrom(bytes[1]);
+  return c;
+}
+
+}  // namespace
+
+int runInflation(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 4) return 0;
+  const InflationCase c = inflationCaseOf(bytes);
+  return testing::inflationAgrees(c.payload, c.claim, c.compressedSize, c.window, c.chunk) ? 0 : 1;
+}
+
+int runInflaters(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 4) return 0;
+  const InflationCase c = inflationCaseOf(bytes);
+  return testing::inflatersDisagree(c.payload, c.claim, c.compressedSize, c.window, c.chunk).empty() ? 0 : 1;
 }
 
 }  // namespace objtable::fuzz

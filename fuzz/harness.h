@@ -34,12 +34,18 @@ int runDocument(std::span<const std::uint8_t> bytes);
 
 // Whether the streaming inflater agrees with zlib's one-shot uncompress on
 // arbitrary bytes, from a file and from memory: four leading bytes pick the
-// claim (exact, one short, one over, 0 or a small value), the window, the
+// claim (exact, one short, one over, 0 or a small value; for a stream zlib
+// rejects, "exact" is what it writes before the fault), the window, the
 // input chunk, the compressed size (the payload's, shorter or longer) and an
 // edit of the zlib header and trailer (check bits set right, the trailer
 // set to the true checksum, then cut or flipped); the rest is the payload.
 // Returns 0 when the two agree, 1 when they do not.
 int runInflation(std::span<const std::uint8_t> bytes);
+
+// The same choices from the same bytes, the project's inflater against
+// zlib's as the container drives them: the same bytes handed over and the
+// same fault, found at the same place. Returns 0 when they agree, 1 when not.
+int runInflaters(std::span<const std::uint8_t> bytes);
 
 // The edit of the zlib header and trailer that runInflation makes, by
 // `edit` (its fourth byte shifted right by two): none, the check bits set

@@ -1,7 +1,7 @@
 // Writes the seed corpora: make_seeds CONTAINER_DIR DOCUMENT_DIR INFLATION_DIR
 // Small documents in the shapes that matter, the same wrapped in containers
 // (one header variation each), and payloads of every block kind and flush
-// point for the inflater. Each input begins with the harness's choice bytes
+// point for the inflater, and the hand-built streams of each inflation rule. Each input begins with the harness's choice bytes
 // (see harness.h), varied so that small windows are in the corpus from the
 // start.
 #include <zlib.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "container_builder.h"
+#include "deflate_streams.h"
 
 using namespace objtable::testing;
 
@@ -142,6 +143,15 @@ int main(int argc, char** argv) {
     const std::string choices = {0, 0, 4, static_cast<char>(edit << 2)};
     save(inflation + "/dynamic-edit" + std::to_string(edit), choices + payloads[2]);
     save(inflation + "/changed-body-edit" + std::to_string(edit), choices + changedBody);
+  }
+  // A stream for each rule and leniency of zlib's inflate, at its true size
+  // and one short, a byte of input at a time and in one piece.
+  const auto streams = handBuiltStreams();
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    for (const char claim : {0, 1}) {
+      const std::string choices = {claim, static_cast<char>(i % 8), static_cast<char>(claim == 0 ? 0 : 4), 0};
+      save(inflation + "/rule" + std::to_string(i) + "-claim" + std::to_string(claim), choices + streams[i].payload);
+    }
   }
   return 0;
 }

@@ -15,12 +15,14 @@ build=build-fuzz
 cmake --preset fuzz >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
-targets="container document inflation differential edit"
+targets="container document inflation inflater differential edit"
 for target in $targets; do mkdir -p "$build/seeds/$target" "$build/corpus/$target"; done
 mkdir -p "$build/artifacts"
 "$build/fuzz/make_seeds" "$build/seeds/container" "$build/seeds/document" "$build/seeds/inflation"
-# The differential target reads documents as the document target does.
+# The differential target reads documents as the document target does, and
+# the inflater target payloads as the inflation target does.
 cp "$build/seeds/document/"* "$build/seeds/differential/"
+cp "$build/seeds/inflation/"* "$build/seeds/inflater/"
 # The first byte picks the window (testing::WindowSizes): 9 the default,
 # 4 one of 63 bytes, 0 one byte.
 { printf '\011'; cat examples/sample.qzf; } >"$build/seeds/container/sample-default-window"
@@ -38,8 +40,10 @@ status=0
 for target in $targets; do
   echo "== fuzzing $target for ${seconds}s"
   log="$build/$target.log"
+  dict="fuzz/$target.dict"
+  [ "$target" = inflater ] && dict=fuzz/inflation.dict
   if ! "$build/fuzz/${target}_fuzzer" "$build/corpus/$target" "$build/seeds/$target" "fuzz/regressions/$target" \
-      -dict="fuzz/$target.dict" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -max_len=65536 \
+      -dict="$dict" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -max_len=65536 \
       -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" >"$log" 2>&1; then
     status=1
     tail -n 60 "$log"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test on a fresh Debian 12 machine (as root):
 # installs the packages (scripts/install-deps.sh), runs the whole suite in a
-# normal build and again under AddressSanitizer + UndefinedBehaviorSanitizer,
+# normal build, the suites that read containers again with zlib's inflate
+# in place of the project's, then all again under AddressSanitizer +
+# UndefinedBehaviorSanitizer,
 # the library's threads under ThreadSanitizer, builds the consumer project
 # against the installed library, builds and tests the Python module and
 # its package (scripts/python.sh), its sdist and wheel installed with pip
@@ -31,6 +33,8 @@ build_and_test() {
 
 echo "== normal build"
 build_and_test release
+echo "== containers read with zlib's inflate (OBJTABLE_INFLATER=zlib)"
+build_and_test zlib-inflater
 echo "== sanitizer build"
 build_and_test sanitize
 

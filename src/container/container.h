@@ -64,15 +64,23 @@ ContainerRead readContainer(std::span<const unsigned char> bytes,
 std::optional<DocumentText> readContainerPayload(std::FILE* file,
                                                  std::size_t windowSize = DocumentText::DefaultWindowSize);
 
+// Which inflater reads a payload: the build's (OBJTABLE_INFLATER, the
+// project's own unless built with zlib's), or one named, for the tests that
+// hold the two against each other.
+enum class InflaterChoice { Default, Own, Zlib };
+
 // The payload on its own: at most `compressedSize` bytes from `file`, read in
 // chunks of `inputChunkSize`, inflated as zlib's one-shot uncompress would
 // inflate them into a buffer of `inflatedSize` bytes, with the same verdict.
 DocumentText inflatingDocument(std::FILE* file, std::uint32_t compressedSize, std::uint32_t inflatedSize,
                                std::size_t windowSize = DocumentText::DefaultWindowSize,
-                               std::size_t inputChunkSize = 64 * 1024);
+                               std::size_t inputChunkSize = 64 * 1024,
+                               InflaterChoice inflater = InflaterChoice::Default);
 
-// The same from bytes in memory: at most `compressedSize` of `payload`.
+// The same from bytes in memory: at most `compressedSize` of `payload`,
+// handed over whole (up to 4 GiB at a time) unless `inputChunkSize` says less.
 DocumentText inflatingDocument(std::span<const unsigned char> payload, std::uint32_t compressedSize,
-                               std::uint32_t inflatedSize, std::size_t windowSize = DocumentText::DefaultWindowSize);
+                               std::uint32_t inflatedSize, std::size_t windowSize = DocumentText::DefaultWindowSize,
+                               std::size_t inputChunkSize = SIZE_MAX, InflaterChoice inflater = InflaterChoice::Default);
 
 }  // namespace objtable

@@ -1,7 +1,5 @@
 // Reads the container header, and inflates the payload as the document is
 // read.
-#include <zlib.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "base/uninitialised_buffer.h"
 #include "container/adler32.h"
 #include "container/container.h"
+#include "inflate/inflater.h"
 
 namespace objtable {
 namespace {
@@ -53,10 +52,11 @@ class FileInput final : public PayloadInput {
 
 class MemoryInput final : public PayloadInput {
  public:
-  explicit MemoryInput(std::span<const unsigned char> bytes) : rest_(bytes) {}
-  // zlib counts its input in 32 bits: a piece at a time.
+  // zlib counts its input in 32 bits: at most that at a time.
+  MemoryInput(std::span<const unsigned char> bytes, std::size_t chunkSize)
+      : rest_(bytes), chunkSize_(std::clamp<std::size_t>(chunkSize, 1, std::numeric_limits<std::uint32_t>::max())) {}
   std::span<const unsigned char> next() override {
-    const std::size_t n = std::min<std::size_t>(rest_.size(), std::numeric_limits<uInt>::max());
+    const std::size_t n = std::min(rest_.size(), chunkSize_);
     const auto piece = rest_.first(n);
     rest_ = rest_.subspan(n);
     return piece;
@@ -64,6 +64,7 @@ class MemoryInput final : public PayloadInput {
 
  private:
   std::span<const unsigned char> rest_;
+  std::size_t chunkSize_;
 };
 
 // The zlib format around raw deflate data: a 2-byte header, then (with a
@@ -84,15 +85,17 @@ bool headerPasses(unsigned char cmf, unsigned char flg) noexcept {
 }
 }  // namespace zlib_format
 
-// zlib's inflate() on the raw deflate data, driven exactly as its one-shot
-// uncompress drives it, but in pieces: input taken a chunk at a time, output
-// handed over a window at a time, and in total never more output than the
+// An inflater (zlib's inflate(), or the project's own, which behaves as it
+// does) on the raw deflate data, driven exactly as zlib's one-shot
+// uncompress drives zlib's, but in pieces: input taken a chunk at a time,
+// output handed over a window at a time, and in total never more output than the
 // header's claim. The zlib header and trailer are read here, the trailer
 // checked against an Adler-32 computed here, while each window's bytes are
 // fresh in the cache. So the verdict is uncompress's with that claim as
 // capacity: more output than claimed, a stream cut short or corrupt, a
 // preset dictionary, a wrong checksum are all rejected; bytes after the
 // trailer are never read.
+template <class Inflater>
 class InflatingSource final : public DocumentSource {
  public:
   InflatingSource(std::unique_ptr<PayloadInput> input, std::uint32_t inflatedSize)
@@ -101,14 +104,7 @@ class InflatingSource final : public DocumentSource {
         // whose contents never count as output; so does this.
         outputLeft_(inflatedSize == 0 ? 1 : inflatedSize),
         discardOutput_(inflatedSize == 0),
-        adler32_(checksum::bestAdler32()) {
-    // The window is always zlib's largest: the header's CINFO only ever
-    // allows a smaller one, and distances are not checked against it.
-    if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) throw std::bad_alloc();  // nothing but memory can fail here
-  }
-  InflatingSource(const InflatingSource&) = delete;
-  InflatingSource& operator=(const InflatingSource&) = delete;
-  ~InflatingSource() override { inflateEnd(&stream_); }
+        adler32_(checksum::bestAdler32()) {}
 
   std::size_t produce(std::span<char> into) override {
     if (ended_) return 0;
@@ -117,43 +113,47 @@ class InflatingSource final : public DocumentSource {
       refillInput();
       char* out = discardOutput_ ? &scratch_ : into.data();
       const std::size_t room = discardOutput_ ? 1 : into.size();
-      stream_.next_out = reinterpret_cast<Bytef*>(out);
-      stream_.avail_out = static_cast<uInt>(std::min<std::uint64_t>(room, outputLeft_));
-      const uInt before = stream_.avail_out;
-      const int rc = inflate(&stream_, Z_NO_FLUSH);
-      const std::size_t produced = before - stream_.avail_out;
+      io().nextOut = reinterpret_cast<unsigned char*>(out);
+      io().availOut = static_cast<std::size_t>(std::min<std::uint64_t>(room, outputLeft_));
+      const std::size_t before = io().availOut;
+      const inflate::Status status = inflater_.run();
+      const std::size_t produced = before - io().availOut;
       outputLeft_ -= produced;
       check_ = adler32_(check_, reinterpret_cast<const unsigned char*>(out), produced);
-      if (rc == Z_STREAM_END) {
+      if (status == inflate::Status::End) {
         checkTrailer();
         ended_ = true;
         return discardOutput_ ? 0 : produced;
       }
-      if (rc != Z_OK) throw StreamRejected{faultOf(rc)};
+      if (status != inflate::Status::Progress) throw StreamRejected{faultOf(status)};
       if (produced != 0 && !discardOutput_) return produced;
     }
   }
 
  private:
-  // Only what the input supplies, up to the compressed size, goes to zlib:
-  // a stream that ends within it inflates, one cut short is rejected.
+  inflate::Buffers& io() { return inflater_.io; }
+
+  // Only what the input supplies, up to the compressed size, goes to the
+  // inflater: a stream that ends within it inflates, one cut short is
+  // rejected.
   void refillInput() {
-    if (stream_.avail_in != 0 || inputDone_) return;
+    if (io().availIn != 0 || inputDone_) return;
     const std::span<const unsigned char> piece = input_->next();
     inputDone_ = piece.empty();
-    stream_.next_in = const_cast<Bytef*>(piece.data());  // zlib's interface; it never writes there
-    stream_.avail_in = static_cast<uInt>(piece.size());
+    io().nextIn = piece.data();
+    io().availIn = piece.size();
   }
 
-  // The next `n` bytes of input, taken past zlib, or a stream cut short.
+  // The next `n` bytes of input, taken past the inflater, or a stream cut
+  // short.
   void take(unsigned char* into, unsigned n) {
     while (n != 0) {
       refillInput();
-      if (stream_.avail_in == 0) throw StreamRejected{endedInput()};
-      const unsigned piece = std::min(n, static_cast<unsigned>(stream_.avail_in));
-      std::memcpy(into, stream_.next_in, piece);
-      stream_.next_in += piece;
-      stream_.avail_in -= piece;
+      if (io().availIn == 0) throw StreamRejected{endedInput()};
+      const unsigned piece = static_cast<unsigned>(std::min<std::size_t>(n, io().availIn));
+      std::memcpy(into, io().nextIn, piece);
+      io().nextIn += piece;
+      io().availIn -= piece;
       into += piece;
       n -= piece;
     }
@@ -173,7 +173,8 @@ class InflatingSource final : public DocumentSource {
     headerRead_ = true;
   }
 
-  // At the deflate data's end zlib has consumed its last byte and no more,
+  // At the deflate data's end the inflater has consumed its last byte and no
+  // more,
   // so the trailer is what follows in the input.
   void checkTrailer() {
     unsigned char trailer[zlib_format::TrailerSize];
@@ -185,19 +186,12 @@ class InflatingSource final : public DocumentSource {
 
   StreamFault endedInput() const { return input_->failed() ? StreamFault::ReadFailed : StreamFault::CutShort; }
 
-  StreamFault faultOf(int rc) const {
-    switch (rc) {
-      case Z_MEM_ERROR:
-        throw std::bad_alloc();
-      case Z_DATA_ERROR:
-        return StreamFault::Corrupt;
-      default:
-        // Z_BUF_ERROR: no progress was possible. Either the input is used up
-        // before the stream's end, or the claim is and the stream wants to
-        // write more.
-        if (stream_.avail_in == 0 && inputDone_) return endedInput();
-        return StreamFault::LargerThanClaimed;
-    }
+  StreamFault faultOf(inflate::Status status) {
+    if (status == inflate::Status::Corrupt) return StreamFault::Corrupt;
+    // Stalled: no progress was possible. Either the input is used up before
+    // the stream's end, or the claim is and the stream wants to write more.
+    if (io().availIn == 0 && inputDone_) return endedInput();
+    return StreamFault::LargerThanClaimed;
   }
 
   std::unique_ptr<PayloadInput> input_;
@@ -209,35 +203,50 @@ class InflatingSource final : public DocumentSource {
   bool inputDone_ = false;
   bool ended_ = false;
   char scratch_ = 0;
-  z_stream stream_{};
+  Inflater inflater_;
 };
+
+std::unique_ptr<DocumentSource> inflatingSource(std::unique_ptr<PayloadInput> input, std::uint32_t inflatedSize,
+                                                InflaterChoice inflater) {
+#ifdef OBJTABLE_INFLATER_ZLIB
+  constexpr InflaterChoice BuildsDefault = InflaterChoice::Zlib;
+#else
+  constexpr InflaterChoice BuildsDefault = InflaterChoice::Own;
+#endif
+  if (inflater == InflaterChoice::Default) inflater = BuildsDefault;
+  if (inflater == InflaterChoice::Zlib) {
+    return std::make_unique<InflatingSource<inflate::ZlibInflater>>(std::move(input), inflatedSize);
+  }
+  return std::make_unique<InflatingSource<inflate::Inflater>>(std::move(input), inflatedSize);
+}
 
 }  // namespace
 
 namespace {
 
 std::unique_ptr<DocumentSource> fileSource(std::FILE* file, std::uint32_t compressedSize, std::uint32_t inflatedSize,
-                                           std::size_t inputChunkSize) {
-  return std::make_unique<InflatingSource>(std::make_unique<FileInput>(file, compressedSize, inputChunkSize),
-                                           inflatedSize);
+                                           std::size_t inputChunkSize, InflaterChoice inflater = InflaterChoice::Default) {
+  return inflatingSource(std::make_unique<FileInput>(file, compressedSize, inputChunkSize), inflatedSize, inflater);
 }
 
 std::unique_ptr<DocumentSource> memorySource(std::span<const unsigned char> payload, std::uint32_t compressedSize,
-                                             std::uint32_t inflatedSize) {
+                                             std::uint32_t inflatedSize, std::size_t inputChunkSize = SIZE_MAX,
+                                             InflaterChoice inflater = InflaterChoice::Default) {
   const auto supplied = payload.first(std::min<std::size_t>(payload.size(), compressedSize));
-  return std::make_unique<InflatingSource>(std::make_unique<MemoryInput>(supplied), inflatedSize);
+  return inflatingSource(std::make_unique<MemoryInput>(supplied, inputChunkSize), inflatedSize, inflater);
 }
 
 }  // namespace
 
 DocumentText inflatingDocument(std::FILE* file, std::uint32_t compressedSize, std::uint32_t inflatedSize,
-                               std::size_t windowSize, std::size_t inputChunkSize) {
-  return DocumentText(fileSource(file, compressedSize, inflatedSize, inputChunkSize), windowSize);
+                               std::size_t windowSize, std::size_t inputChunkSize, InflaterChoice inflater) {
+  return DocumentText(fileSource(file, compressedSize, inflatedSize, inputChunkSize, inflater), windowSize);
 }
 
 DocumentText inflatingDocument(std::span<const unsigned char> payload, std::uint32_t compressedSize,
-                               std::uint32_t inflatedSize, std::size_t windowSize) {
-  return DocumentText(memorySource(payload, compressedSize, inflatedSize), windowSize);
+                               std::uint32_t inflatedSize, std::size_t windowSize, std::size_t inputChunkSize,
+                               InflaterChoice inflater) {
+  return DocumentText(memorySource(payload, compressedSize, inflatedSize, inputChunkSize, inflater), windowSize);
 }
 
 PayloadRead readPayload(std::FILE* file) {

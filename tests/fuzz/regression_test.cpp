@@ -60,12 +60,15 @@ TEST(FuzzHarness, TakesTheToolsPaths) {
   for (const char claim : {0, 1, 2, 3}) {
     EXPECT_EQ(fuzz::runInflation(asBytes(std::string{claim, 0, 0, 0} + payload)), 0);
     EXPECT_EQ(fuzz::runInflation(asBytes(std::string{claim, 7, 4, 1} + payload.substr(0, 100))), 0);
+    EXPECT_EQ(fuzz::runInflaters(asBytes(std::string{claim, 0, 0, 0} + payload)), 0);
+    EXPECT_EQ(fuzz::runInflaters(asBytes(std::string{claim, 7, 4, 1} + payload.substr(0, 100))), 0);
   }
 }
 
 TEST(FuzzRegressions, Containers) { replay("container", fuzz::runContainer, anExitStatus); }
 TEST(FuzzRegressions, Documents) { replay("document", fuzz::runDocument, anExitStatus); }
 TEST(FuzzRegressions, Inflation) { replay("inflation", fuzz::runInflation, agreed); }
+TEST(FuzzRegressions, Inflaters) { replay("inflater", fuzz::runInflaters, agreed); }
 TEST(FuzzRegressions, Differential) { replay("differential", fuzz::runDifferential, agreed); }
 TEST(FuzzRegressions, Edits) { replay("edit", fuzz::runEdit, agreed); }
 

@@ -22,6 +22,21 @@ std::optional<std::string> inflateAll(DocumentText& document, StreamFault* fault
   return text;
 }
 
+std::uint32_t zlibWritesBeforeVerdict(std::span<const std::uint8_t> input, std::uint32_t room) {
+  const auto out = makeUninitialisedBuffer<Bytef>(room == 0 ? 1 : room);
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return 0;
+  static const Bytef noInput = 0;
+  z.next_in = const_cast<Bytef*>(input.empty() ? &noInput : input.data());
+  z.avail_in = static_cast<uInt>(input.size());
+  z.next_out = out.get();
+  z.avail_out = room;
+  inflate(&z, Z_FINISH);
+  const auto written = static_cast<std::uint32_t>(z.total_out);
+  inflateEnd(&z);
+  return written;
+}
+
 std::optional<std::string> uncompressed(std::span<const std::uint8_t> input, std::uint32_t claim) {
   const auto out = makeUninitialisedBuffer<Bytef>(claim == 0 ? 1 : claim);
   uLongf produced = claim;
@@ -44,6 +59,33 @@ bool inflationAgrees(std::span<const std::uint8_t> payload, std::uint32_t claim,
   std::fclose(file);
   DocumentText fromMemory = inflatingDocument(payload, compressedSize, claim, windowSize);
   return fileAgrees && inflateAll(fromMemory) == expected;
+}
+
+InflationRecord inflationRecord(std::span<const std::uint8_t> payload, std::uint32_t claim,
+                                std::uint32_t compressedSize, std::size_t windowSize, std::size_t inputChunkSize,
+                                InflaterChoice inflater) {
+  DocumentText document = inflatingDocument(payload, compressedSize, claim, windowSize, inputChunkSize, inflater);
+  InflationRecord record;
+  try {
+    while (document.slide(document.windowEnd())) record.text.append(document.windowBegin(), document.windowEnd());
+  } catch (const StreamRejected& rejected) {
+    record.fault = rejected.fault;
+  }
+  return record;
+}
+
+std::string describe(const InflationRecord& record) {
+  return std::to_string(record.text.size()) + " bytes, " +
+         (record.fault ? "then " + std::string(objtable::describe(*record.fault)) : std::string("passed"));
+}
+
+std::string inflatersDisagree(std::span<const std::uint8_t> payload, std::uint32_t claim,
+                              std::uint32_t compressedSize, std::size_t windowSize, std::size_t inputChunkSize) {
+  const auto own = inflationRecord(payload, claim, compressedSize, windowSize, inputChunkSize, InflaterChoice::Own);
+  const auto zlib = inflationRecord(payload, claim, compressedSize, windowSize, inputChunkSize, InflaterChoice::Zlib);
+  if (own == zlib) return {};
+  return "own: " + describe(own) + "; zlib: " + describe(zlib) +
+         (own.text == zlib.text ? "" : " (the bytes differ)");
 }
 
 }  // namespace objtable::testing
