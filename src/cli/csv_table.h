@@ -3,16 +3,37 @@
 // joined by commas, with no quoting; the text never ends with a line break.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdio>
 #include <string_view>
 
 #include "cli/held_output.h"
+#include "library/column_names.h"
 #include "objtable/objtable.h"
 #include "stage/row_sink.h"
 
 namespace objtable {
 
-inline constexpr std::string_view CsvHeaderLine = "Type,PosX,PosY,Orientation,Player,Name";
+namespace detail {
+// The columns' names joined by commas, built when compiled.
+inline constexpr auto CsvHeaderBytes = [] {
+  constexpr std::size_t size = [] {
+    std::size_t n = FieldCount - 1;  // the commas
+    for (const std::string_view name : ColumnNames) n += name.size();
+    return n;
+  }();
+  std::array<char, size> bytes{};
+  std::size_t at = 0;
+  for (const std::string_view name : ColumnNames) {
+    if (at != 0) bytes[at++] = ',';
+    for (const char c : name) bytes[at++] = c;
+  }
+  return bytes;
+}();
+}  // namespace detail
+
+inline constexpr std::string_view CsvHeaderLine(detail::CsvHeaderBytes.data(), detail::CsvHeaderBytes.size());
 
 // The rows a document stage hands over, as the tool would write them (the
 // tests, fuzzers and benchmarks compare and time readers with it).

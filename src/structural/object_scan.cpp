@@ -44,7 +44,7 @@ class ObjectScanner final : public SlideListener {
     std::uint32_t keptAt;  // where in names_
     std::uint32_t size;
     Role role;
-    Field field;
+    Field field;  // for Role::Value
   };
 
   const char* nameOf(const OpenElement& element) const noexcept {
@@ -80,10 +80,10 @@ class ObjectScanner final : public SlideListener {
   // each value found, in the window or (after a slide) in kept_.
   std::uint32_t objectChildren_ = 0;
   std::uint32_t positionChildren_ = 0;
-  bool hasValue_[FieldCount] = {};
-  bool valueInWindow_[FieldCount] = {};
-  std::string_view values_[FieldCount];
-  std::string kept_[FieldCount];
+  PerField<bool> hasValue_;
+  PerField<bool> valueInWindow_;
+  Values values_;
+  PerField<std::string> kept_;
 };
 
 // Copies out of the window everything that is still needed after the slide:
@@ -92,11 +92,11 @@ class ObjectScanner final : public SlideListener {
 void ObjectScanner::beforeSlide() {
   shapes_.beforeSlide();
   keepNames();
-  for (int field = 0; field < FieldCount; ++field) {
-    if (hasValue_[field] && valueInWindow_[field]) {
-      kept_[field].assign(values_[field]);
-      values_[field] = kept_[field];
-      valueInWindow_[field] = false;
+  for (std::size_t field = 0; field < FieldCount; ++field) {
+    if (hasValue_.items[field] && valueInWindow_.items[field]) {
+      kept_.items[field].assign(values_.items[field]);
+      values_.items[field] = kept_.items[field];
+      valueInWindow_.items[field] = false;
     }
   }
 }
@@ -210,30 +210,30 @@ void ObjectScanner::readStartTag(Role role, Field field) {
 // is to the row.
 void ObjectScanner::readChild() {
   Role role = Role::None;
-  Field field = FieldCount;
+  Field field = Field::Type;  // read only for Role::Value
   if (path_.back().role == Role::Object) {
     switch (objectChildren_++) {
       case 0:
-        role = Role::Value, field = Type;
+        role = Role::Value, field = Field::Type;
         break;
       case 1:
         role = Role::Position;
         break;
       case 2:
-        role = Role::Value, field = Orientation;
+        role = Role::Value, field = Field::Orientation;
         break;
       case 4:
-        role = Role::Value, field = Player;
+        role = Role::Value, field = Field::Player;
         break;
       case 6:
-        role = Role::Value, field = Name;
+        role = Role::Value, field = Field::Name;
         break;
       default:
         break;
     }
   } else if (path_.back().role == Role::Position) {
     const std::uint32_t index = positionChildren_++;
-    if (index < 2) role = Role::Value, field = index == 0 ? PosX : PosY;
+    if (index < 2) role = Role::Value, field = index == 0 ? Field::PosX : Field::PosY;
   }
   readStartTag(role, field);
 }
@@ -260,7 +260,7 @@ void ObjectScanner::readEndTag() {
 void ObjectScanner::readText() {
   const OpenElement& element = path_.back();
   if (element.role != Role::Value || hasValue_[element.field]) {
-    shapes_.noteRun(cursor_.token<Open>(nullptr), FieldCount);
+    shapes_.noteRun(cursor_.token<Open>(nullptr), std::nullopt);
     return;
   }
   const Field field = element.field;
@@ -279,10 +279,10 @@ bool ObjectScanner::readObject() {
   keptNames_ = 0;
   objectChildren_ = 0;
   positionChildren_ = 0;
-  for (bool& has : hasValue_) has = false;
+  hasValue_ = {};
   shapes_.begin(cursor_.rest().data());
 
-  readStartTag(Role::Object, FieldCount);
+  readStartTag(Role::Object, Field::Type);  // the field of a value only
   cursor_.skipWhitespace();
   for (;;) {
     if (cursor_.atEnd()) {
@@ -310,14 +310,17 @@ bool ObjectScanner::readObject() {
 Row ObjectScanner::rowAt(std::uint32_t objectAt) const {
   const auto lacking = [objectAt](DocumentFault fault) { return FormatError{fault, objectAt}; };
   if (objectChildren_ < 7) throw lacking(DocumentFault::MissingChild);
-  if (!hasValue_[Type]) throw lacking(DocumentFault::MissingText);
+  if (!hasValue_[Field::Type]) throw lacking(DocumentFault::MissingText);
   if (positionChildren_ < 1) throw lacking(DocumentFault::MissingChild);
-  if (!hasValue_[PosX]) throw lacking(DocumentFault::MissingText);
+  if (!hasValue_[Field::PosX]) throw lacking(DocumentFault::MissingText);
   if (positionChildren_ < 2) throw lacking(DocumentFault::MissingChild);
-  if (!hasValue_[PosY]) throw lacking(DocumentFault::MissingText);
-  if (!hasValue_[Orientation] || !hasValue_[Player]) throw lacking(DocumentFault::MissingText);
-  return Row{upToNul(values_[Type]),        upToNul(values_[PosX]),   upToNul(values_[PosY]),
-             upToNul(values_[Orientation]), upToNul(values_[Player]), hasValue_[Name] ? upToNul(values_[Name]) : ""};
+  if (!hasValue_[Field::PosY]) throw lacking(DocumentFault::MissingText);
+  if (!hasValue_[Field::Orientation] || !hasValue_[Field::Player]) throw lacking(DocumentFault::MissingText);
+  Values row;
+  for (std::size_t field = 0; field < FieldCount; ++field) {
+    row.items[field] = hasValue_.items[field] ? upToNul(values_.items[field]) : "";  // only Name may lack one
+  }
+  return rowOf(row);
 }
 
 // Reads the object at the cursor, and those right after it, by their
@@ -329,7 +332,7 @@ bool ObjectScanner::readByShapes(RowSink& rows) {
     Values values;
     const ShapeRead read = shapes_.read(cursor_.rest(), values);
     if (read.size == 0) return false;
-    rows.addRow(Row{values[Type], values[PosX], values[PosY], values[Orientation], values[Player], values[Name]});
+    rows.addRow(rowOf(values));
     ++byShape_;
     if (read.next != 0) {
       cursor_.step(read.next);
