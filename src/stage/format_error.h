@@ -12,7 +12,7 @@ namespace objtable {
 // runs the document stage. `offset` is where in the document the fault was
 // found: the byte that could not be read (the text's length when it ended
 // too soon), the '<' of an unexpected or mismatched tag, the byte past
-// ScanLimit of an overlong token, the '<' of an object that lacks a child or
+// grammar::TokenLimit of an overlong token, the '<' of an object that lacks a child or
 // a value.
 struct FormatError {
   DocumentFault fault;

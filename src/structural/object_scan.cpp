@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "stage/format_error.h"
+#include "stage/grammar.h"
 #include "structural/block_cursor.h"
 #include "structural/object_shape.h"
 
@@ -18,12 +19,11 @@ namespace objtable {
 namespace structural {
 namespace {
 
+using grammar::upToNul;
+
 // What an open element is to the row: the object, its 2nd child (which
 // holds x and y), an element whose first text run is a value, or nothing.
 enum class Role : std::uint8_t { None, Object, Position, Value };
-
-// A value as its users see it: up to its first NUL byte.
-std::string_view upToNul(std::string_view s) noexcept { return s.substr(0, s.find('\0')); }
 
 bool spilled(std::string_view token, const std::string& spill) noexcept { return token.data() == spill.data(); }
 
@@ -137,9 +137,11 @@ void ObjectScanner::pop() noexcept {
 // a fault inside it comes first.
 void ObjectScanner::checkDeclaration() {
   cursor_.advanceTo<Open>();
-  if (!cursor_.startsWith("<?xml")) throw FormatError{DocumentFault::NoDeclaration, cursor_.position()};
-  cursor_.step(5);
-  constexpr std::string_view Expected[2][2] = {{"version", "1.0"}, {"encoding", "utf-8"}};
+  if (!cursor_.startsWith(grammar::DeclarationStart)) {
+    throw FormatError{DocumentFault::NoDeclaration, cursor_.position()};
+  }
+  cursor_.step(grammar::DeclarationStart.size());
+  constexpr auto& Expected = grammar::DeclarationAttributes;
   std::size_t attributes = 0;
   bool expected = true;
   while (cursor_.current() != '?') {
@@ -148,22 +150,23 @@ void ObjectScanner::checkDeclaration() {
       continue;
     }
     const std::string_view name = cursor_.token<Equals>(&skipped_);
-    if (attributes < 2 && upToNul(name) != Expected[attributes][0]) expected = false;
+    if (attributes < Expected.size() && upToNul(name) != Expected[attributes].first) expected = false;
     cursor_.step(2);
     const std::string_view value = cursor_.token<Quote>(&skipped_);
-    if (attributes < 2 && upToNul(value) != Expected[attributes][1]) expected = false;
+    if (attributes < Expected.size() && upToNul(value) != Expected[attributes].second) expected = false;
     cursor_.step();
     ++attributes;
   }
   cursor_.step();
   if (!cursor_.atEnd()) cursor_.step();
-  if (attributes != 2 || !expected) throw FormatError{DocumentFault::WrongDeclaration, cursor_.position()};
+  if (attributes != Expected.size() || !expected) {
+    throw FormatError{DocumentFault::WrongDeclaration, cursor_.position()};
+  }
 }
 
-// The seventh '<' after the declaration; a '<' right after the fourth is
-// not counted.
+// The list's '<' (grammar::ListStartSkips).
 void ObjectScanner::locateObjectList() {
-  for (const std::size_t skip : {0, 1, 1, 1, 2, 1, 1}) {
+  for (const std::size_t skip : grammar::ListStartSkips) {
     try {
       cursor_.step(skip);
     } catch (const FormatError& cut) {
@@ -182,7 +185,7 @@ bool ObjectScanner::atEndTag() {
 void ObjectScanner::readAttributes() {
   for (;;) {
     const char c = cursor_.current();
-    if (isBlank(c)) {
+    if (grammar::isWhitespace(c)) {
       cursor_.step();
       if (cursor_.current() == '>') return;
       continue;
@@ -212,28 +215,15 @@ void ObjectScanner::readChild() {
   Role role = Role::None;
   Field field = Field::Type;  // read only for Role::Value
   if (path_.back().role == Role::Object) {
-    switch (objectChildren_++) {
-      case 0:
-        role = Role::Value, field = Field::Type;
-        break;
-      case 1:
-        role = Role::Position;
-        break;
-      case 2:
-        role = Role::Value, field = Field::Orientation;
-        break;
-      case 4:
-        role = Role::Value, field = Field::Player;
-        break;
-      case 6:
-        role = Role::Value, field = Field::Name;
-        break;
-      default:
-        break;
+    const std::uint32_t index = objectChildren_++;
+    if (index == grammar::PositionChild) {
+      role = Role::Position;
+    } else if (index < grammar::ObjectChildren) {
+      if (const std::optional<Field> value = grammar::ObjectChildValues[index]) role = Role::Value, field = *value;
     }
   } else if (path_.back().role == Role::Position) {
     const std::uint32_t index = positionChildren_++;
-    if (index < 2) role = Role::Value, field = index == 0 ? Field::PosX : Field::PosY;
+    if (index < grammar::PositionChildren) role = Role::Value, field = grammar::PositionChildValues[index];
   }
   readStartTag(role, field);
 }
@@ -304,21 +294,14 @@ bool ObjectScanner::readObject() {
   }
 }
 
-// The row, checked in the node reader's order: the object's 2nd and 7th
-// children, then Type, x, y, Orientation and Player, each element before
-// its text.
+// The row, checked as grammar::lacking checks it.
 Row ObjectScanner::rowAt(std::uint32_t objectAt) const {
-  const auto lacking = [objectAt](DocumentFault fault) { return FormatError{fault, objectAt}; };
-  if (objectChildren_ < 7) throw lacking(DocumentFault::MissingChild);
-  if (!hasValue_[Field::Type]) throw lacking(DocumentFault::MissingText);
-  if (positionChildren_ < 1) throw lacking(DocumentFault::MissingChild);
-  if (!hasValue_[Field::PosX]) throw lacking(DocumentFault::MissingText);
-  if (positionChildren_ < 2) throw lacking(DocumentFault::MissingChild);
-  if (!hasValue_[Field::PosY]) throw lacking(DocumentFault::MissingText);
-  if (!hasValue_[Field::Orientation] || !hasValue_[Field::Player]) throw lacking(DocumentFault::MissingText);
+  if (const auto fault = grammar::lacking(objectChildren_, positionChildren_, hasValue_)) {
+    throw FormatError{*fault, objectAt};
+  }
   Values row;
   for (std::size_t field = 0; field < FieldCount; ++field) {
-    row.items[field] = hasValue_.items[field] ? upToNul(values_.items[field]) : "";  // only Name may lack one
+    row.items[field] = hasValue_.items[field] ? upToNul(values_.items[field]) : "";  // the one that may be empty
   }
   return rowOf(row);
 }

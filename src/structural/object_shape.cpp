@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "stage/grammar.h"
 #include "structural/block_cursor.h"
 
 #include "structural/vectors.h"
@@ -150,14 +151,13 @@ class Bytes {
         return {from, nuls != 0 ? static_cast<std::size_t>(__builtin_ctz(nuls)) : size};
       }
     }
-    const std::string_view run(from, size);
-    return run.substr(0, run.find('\0'));
+    return grammar::upToNul({from, size});
   }
 
  private:
   template <char Stop, bool CutAtNul>
   Run runTo(const char* from) noexcept {
-    if (!skipTo<Stop>() || static_cast<std::size_t>(at_ - from) > TokenLimit) return {};
+    if (!skipTo<Stop>() || static_cast<std::size_t>(at_ - from) > grammar::TokenLimit) return {};
     return {from, CutAtNul ? from + upToNulFrom(from).size() : at_};
   }
 
@@ -167,7 +167,7 @@ class Bytes {
 
 // The bytes a text run can begin with: the content's whitespace skip stops
 // on none of the others, and a '<' would be no run at all.
-bool startsRun(char c) noexcept { return !isBlank(c) && c != '<'; }
+bool startsRun(char c) noexcept { return !grammar::isWhitespace(c) && c != '<'; }
 
 // Reads the object at the start of `text` as `shape`: how many bytes it
 // took, or 0 when it does not have that shape.
