@@ -19,8 +19,9 @@ constexpr unsigned shiftOf(std::size_t i, bool bigEndian) noexcept {
 template <bool BigEndian, typename Byte>
 constexpr std::uint32_t load32(std::span<const Byte, 4> bytes) noexcept {
   std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i)
+  for (std::size_t i = 0; i < 4; ++i) {
     value |= std::uint32_t{static_cast<unsigned char>(bytes[i])} << shiftOf(i, BigEndian);
+  }
   return value;
 }
 

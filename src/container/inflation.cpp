@@ -180,8 +180,9 @@ class InflatingSource final : public DocumentSource {
   void checkTrailer() {
     unsigned char trailer[zlib_format::TrailerSize];
     take(trailer, zlib_format::TrailerSize);
-    if (loadBigEndian32(std::span<const unsigned char, 4>(trailer)) != check_)
+    if (loadBigEndian32(std::span<const unsigned char, 4>(trailer)) != check_) {
       throw StreamRejected{StreamFault::ChecksumFailed};
+    }
   }
 
   StreamFault endedInput() const { return input_->failed() ? StreamFault::ReadFailed : StreamFault::CutShort; }
