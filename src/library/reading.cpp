@@ -15,6 +15,12 @@ namespace {
 
 using detail::Access;
 
+// A fault outside the stage: the stream's, or one of the library's own.
+Result rejectionOf(const Fault& fault) {
+  if (fault.kind == FaultKind::Stream) return Access::ofStreamFailure(static_cast<const StreamRejected&>(fault).fault);
+  return Access::ofRejection(fault.kind == FaultKind::TableFull ? Rejection::TableTooLarge : Rejection::InternalFault);
+}
+
 Rejection rejectionOf(StageFailure failure) noexcept {
   switch (failure) {
     case StageFailure::OutOfMemory:
@@ -52,8 +58,8 @@ template <typename Read>
 Result guarded(Read read) noexcept {
   try {
     return read();
-  } catch (const StreamRejected& rejected) {
-    return Access::ofStreamFailure(rejected.fault);
+  } catch (const Fault& fault) {
+    return rejectionOf(fault);
   } catch (const std::bad_alloc&) {
     return Access::ofRejection(Rejection::OutOfMemory);
   } catch (...) {

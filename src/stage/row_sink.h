@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "document/fault.h"
 #include "objtable/objtable.h"
 
 namespace objtable {
@@ -30,9 +31,10 @@ inline Row rowOf(const PerField<std::string_view>& values) noexcept {
              values[Field::Orientation], values[Field::Player], values[Field::Name]};
 }
 
-// Raised by a sink that can hold no more rows.
-struct RowsOverflow final : std::length_error {
-  using std::length_error::length_error;
+// Raised by a sink that can hold no more rows; also a std::length_error for
+// the callers of Table::fromObjects.
+struct RowsOverflow final : std::length_error, Fault {
+  explicit RowsOverflow(const char* what) : std::length_error(what), Fault(FaultKind::TableFull) {}
 };
 
 class RowSink {
