@@ -3,11 +3,10 @@
 // joined by commas, with no quoting; the text never ends with a line break.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdio>
 #include <string_view>
 
+#include "base/fixed_text.h"
 #include "cli/held_output.h"
 #include "library/column_names.h"
 #include "objtable/objtable.h"
@@ -16,24 +15,18 @@
 namespace objtable {
 
 namespace detail {
-// The columns' names joined by commas, built when compiled.
-inline constexpr auto CsvHeaderBytes = [] {
-  constexpr std::size_t size = [] {
-    std::size_t n = FieldCount - 1;  // the commas
-    for (const std::string_view name : ColumnNames) n += name.size();
-    return n;
-  }();
-  std::array<char, size> bytes{};
-  std::size_t at = 0;
+// The columns' names joined by commas, put together when compiled.
+inline constexpr auto CsvHeaderText = [] {
+  FixedText<64> text;
   for (const std::string_view name : ColumnNames) {
-    if (at != 0) bytes[at++] = ',';
-    for (const char c : name) bytes[at++] = c;
+    if (text.size() != 0) text << ",";
+    text << name;
   }
-  return bytes;
+  return text;
 }();
 }  // namespace detail
 
-inline constexpr std::string_view CsvHeaderLine(detail::CsvHeaderBytes.data(), detail::CsvHeaderBytes.size());
+inline constexpr std::string_view CsvHeaderLine = detail::CsvHeaderText.view();
 
 // The rows a document stage hands over, as the tool would write them (the
 // tests, fuzzers and benchmarks compare and time readers with it).

@@ -471,6 +471,12 @@ TEST(Library, ColumnNames) {
   EXPECT_EQ(columnName(static_cast<Field>(FieldCount)), "");
 }
 
+// The descriptions that name the grammar's limit and declaration.
+TEST(Library, DescriptionsOfTheGrammarsRules) {
+  EXPECT_EQ(describe(DocumentFault::TokenTooLong), "a name, value or text longer than 4096 bytes");
+  EXPECT_EQ(describe(DocumentFault::WrongDeclaration), "the declaration is not version=\"1.0\" encoding=\"utf-8\"");
+}
+
 // Any number of threads read different files at once: the results are those
 // of one thread reading them in turn.
 TEST(Library, ThreadsReadIndependently) {
