@@ -92,8 +92,9 @@ if ! cmp -s "$inputs/native.jsonl" "$inputs/wasm.jsonl"; then
 fi
 echo "equal on ${#cases[@]} inputs ($(cut -d'"' -f8 "$inputs/native.jsonl" | sort | uniq -c | tr -s ' ' | paste -sd,))"
 
-echo "-- the view's columns against its rows, under node"
+echo "-- the view's columns against its rows, and the map's geometry, under node"
 node tests/web/columns_test.js
+node tests/web/map_geometry_test.js
 
 echo "-- the page"
 version=$(sed -n 's/^project(objtable VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -103,6 +104,5 @@ page=$build/packages/objtable-$version.html
 echo "$page: $(stat -c %s "$page") bytes"
 
 echo "-- the page in headless Chromium"
-OBJTABLE_PAGE="$page" OBJTABLE_READING_JSON="$native/web/wasm/reading_json" PYTHONDONTWRITEBYTECODE=1 \
-  timeout 900 /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/web
+OBJTABLE_PAGE="$page" OBJTABLE_READING_JSON="$native/web/wasm/reading_json" bash scripts/pytest.sh 900 tests/web
 echo "web.sh: $((SECONDS - start)) s"

@@ -48,6 +48,8 @@ import sys
 
 import objtable
 
+from . import _internals, _objtable
+
 TYPE_CHECKING = False
 if TYPE_CHECKING:
     from typing import IO, Any, Iterable, Iterator, Sequence
@@ -100,7 +102,7 @@ class _Writer:
         self._numeric: bool = args.numeric
         self._unescape: bool = args.unescape
         as_json = self._json
-        self._keys = ("Path", *objtable.COLUMNS) if with_path else objtable.COLUMNS
+        self._keys = ("Path", *_internals.COLUMNS) if with_path else _internals.COLUMNS
         if not as_json:
             self._csv = csv.writer(stream, lineterminator="\r\n")
             self._csv.writerow(self._keys)
@@ -119,12 +121,10 @@ class _Writer:
 
 
 def _column_values(data: Any, as_json: bool) -> list[Any]:
-    if isinstance(data, tuple):
-        kind, first, second = data
-        if kind == "integer":
-            return [None if missing else value for value, missing in zip(first.tolist(), second.tolist())]
-        categories = list(second)
-        return [categories[code] for code in first.tolist()]
+    if isinstance(data, _objtable.IntegerValues):
+        return [None if missing else value for value, missing in zip(data.values.tolist(), data.mask.tolist())]
+    if isinstance(data, _objtable.CategoryValues):
+        return [data.categories[code] for code in data.codes.tolist()]
     values: list[Any] = data.tolist()
     if data.dtype.kind == "f":
         # Not a number: an empty field; JSON has no infinity either.
@@ -134,8 +134,8 @@ def _column_values(data: Any, as_json: bool) -> list[Any]:
 
 
 def _converted_rows(table: objtable.Table, numeric: bool, unescape: bool, as_json: bool) -> Iterator[Sequence[Any]]:
-    columns = objtable._objtable.frame_columns([table], None, numeric, unescape)
-    return zip(*(_column_values(columns[name], as_json) for name in objtable.COLUMNS))
+    columns = _objtable.frame_columns([table], None, numeric, unescape)
+    return zip(*(_column_values(columns[name], as_json) for name in _internals.COLUMNS))
 
 
 def _read_standard_input() -> objtable.Table | Exception:
@@ -147,7 +147,7 @@ def _read_standard_input() -> objtable.Table | Exception:
 
 def _tables(args: argparse.Namespace) -> Iterator[tuple[str, objtable.Table | Exception]]:
     paths: list[str] = args.files
-    reporter = objtable._Reporter(True if args.progress else None, len(paths))
+    reporter = _internals.Reporter(True if args.progress else None, len(paths))
     try:
         for start in range(0, len(paths), _BATCH):
             batch = paths[start : start + _BATCH]
@@ -230,6 +230,17 @@ def _to_page(args: argparse.Namespace) -> bool:
     return all_read
 
 
+def _check_optional(args: argparse.Namespace) -> None:
+    """Bad usage (status 2), before any file is read: an option whose
+    package is not installed, named with the extra that brings it."""
+    import importlib.util
+
+    if (args.numeric or args.unescape) and importlib.util.find_spec("numpy") is None:
+        _parser().error(str(_internals.missing_package("numpy", "numeric", "python3-numpy", "--numeric and --unescape")))
+    if args.progress and importlib.util.find_spec("tqdm") is None:
+        _parser().error(str(_internals.missing_package("tqdm", "progress", "python3-tqdm", "--progress")))
+
+
 def main(argv: list[str] | None = None) -> int:
     """Run the command; returns its exit status."""
     args = _parser().parse_args(argv)
@@ -237,6 +248,7 @@ def main(argv: list[str] | None = None) -> int:
         _parser().error("--workers must be at least 1")
     if args.html is not None and (args.json or args.output_dir or args.numeric or args.unescape):
         _parser().error("--html writes a page: it takes none of --json, --output-dir, --numeric, --unescape")
+    _check_optional(args)
     if args.html is not None:
         return 0 if _to_page(args) else 1
     try:

@@ -1,6 +1,7 @@
 # Type information for the compiled half of objtable.
 from typing import Any, Callable, ClassVar, Iterator, Sequence, overload
 
+import numpy
 import pandas
 
 from objtable import Object
@@ -25,8 +26,17 @@ class Table(Sequence[Object]):
     def __getstate__(self) -> tuple[bool, bytes]: ...
     def __setstate__(self, state: tuple[bool, bytes]) -> None: ...
 
+class FailureKind:
+    open: ClassVar[FailureKind]
+    container: ClassVar[FailureKind]
+    document: ClassVar[FailureKind]
+    @property
+    def name(self) -> str: ...
+    @property
+    def value(self) -> int: ...
+
 class _Failure:
-    kind: str
+    kind: FailureKind
     message: str
     error: int
     offset: int
@@ -39,4 +49,17 @@ def read_bytes(data: Any, raw: bool) -> Table | _Failure: ...
 def read_many(
     paths: list[bytes], workers: int, raw: bool, progress: Callable[[int, int], object] | None = ...
 ) -> list[Table | _Failure]: ...
+class IntegerValues:
+    @property
+    def values(self) -> numpy.ndarray[Any, numpy.dtype[numpy.int64]]: ...
+    @property
+    def mask(self) -> numpy.ndarray[Any, numpy.dtype[numpy.bool_]]: ...
+
+class CategoryValues:
+    @property
+    def codes(self) -> numpy.ndarray[Any, numpy.dtype[numpy.int32]]: ...
+    @property
+    def categories(self) -> list[Any]: ...
+
+def number_of(text: bytes) -> float: ...
 def frame_columns(tables: list[Table], paths: list[str] | None, numeric: bool, unescape: bool) -> dict[str, Any]: ...

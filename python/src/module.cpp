@@ -33,6 +33,7 @@
 #include "objtable/objtable.h"
 #include "table_view.h"
 #include "value_cursor.h"
+#include "value_text.h"
 
 namespace py = pybind11;
 using objtable::python::ColumnOptions;
@@ -164,8 +165,10 @@ TableView tableOfState(const py::tuple& state) {
 }
 
 // How a read failed, for the Python half to raise as the right exception.
+enum class FailureKind : std::uint8_t { Open, Container, Document };
+
 struct Failure {
-  std::string kind;  // "open", "container" or "document"
+  FailureKind kind = FailureKind::Container;
   std::string message;
   int error = 0;             // errno, for "open"
   std::uint64_t offset = 0;  // for "document"
@@ -180,18 +183,18 @@ py::object converted(objtable::Result result, bool raw) {
     case objtable::Outcome::Table:
       return py::cast(viewOf());
     case objtable::Outcome::OpenFailed:
-      return py::cast(Failure{"open", result.message(), result.openError().value(), 0, py::none()});
+      return py::cast(Failure{FailureKind::Open, result.message(), result.openError().value(), 0, py::none()});
     case objtable::Outcome::ContainerRejected:
-      return py::cast(Failure{"container", result.message(), 0, 0, py::none()});
+      return py::cast(Failure{FailureKind::Container, result.message(), 0, 0, py::none()});
     case objtable::Outcome::DocumentError: {
-      Failure failure{"document", result.message(), 0, result.documentOffset().value_or(0), py::none()};
+      Failure failure{FailureKind::Document, result.message(), 0, result.documentOffset().value_or(0), py::none()};
       failure.objects = py::cast(viewOf());
       return py::cast(std::move(failure));
     }
     case objtable::Outcome::NotRead:
       break;
   }
-  return py::cast(Failure{"container", result.message(), 0, 0, py::none()});
+  return py::cast(Failure{FailureKind::Container, result.message(), 0, 0, py::none()});
 }
 
 // The file system's bytes of a path; the Python half passes os.fsencode(path).
@@ -340,7 +343,12 @@ py::dict frameColumnsOf(const py::list& tables, const py::object& paths, bool nu
   return objtable::python::frameColumns(views, paths, ColumnOptions{numeric, unescape});
 }
 
-py::object frameOf(const py::dict& columns) { return py::module_::import("objtable._frame").attr("frame_of")(columns); }
+// objtable._frame first: without pandas its ImportError names the extra to
+// install, where building the columns would fail first on numpy.
+py::object frameOf(const std::vector<const TableView*>& views, const py::object& paths, ColumnOptions options) {
+  const py::object frame_of = py::module_::import("objtable._frame").attr("frame_of");
+  return frame_of(objtable::python::frameColumns(views, paths, options));
+}
 
 }  // namespace
 
@@ -384,7 +392,7 @@ Table pickles (its rows and raw), so it crosses processes.)doc");
       .def(
           "to_pandas",
           [](const TableView& self, bool numeric, bool unescape) {
-            return frameOf(objtable::python::frameColumns({&self}, py::none(), ColumnOptions{numeric, unescape}));
+            return frameOf({&self}, py::none(), ColumnOptions{numeric, unescape});
           },
           py::kw_only(), py::arg("numeric") = false, py::arg("unescape") = false,
           R"doc(The table as a pandas DataFrame: Type, PosX, PosY, Orientation, Player, Name.
@@ -409,6 +417,10 @@ pandas.)doc")
       .def("__iter__", [](py::object self) { return self; })
       .def("__next__", &TableIterator::next);
 
+  py::enum_<FailureKind>(module, "FailureKind", "How a read failed: the file did not open, or its container or document.")
+      .value("open", FailureKind::Open)
+      .value("container", FailureKind::Container)
+      .value("document", FailureKind::Document);
   py::class_<Failure>(module, "_Failure")
       .def_readonly("kind", &Failure::kind)
       .def_readonly("message", &Failure::message)
@@ -424,6 +436,10 @@ pandas.)doc")
              py::arg("progress") = py::none(),
              "Reads every path (bytes) on a pool of threads; a list of Tables and _Failures. "
              "progress(done, total) is called in this thread while they read, and once at the end.");
+  module.def(
+      "number_of", [](const py::bytes& text) { return objtable::python::numberOf(std::string_view(text)); },
+      py::arg("text"), "The number a value's bytes give (value_text.h's rule), NaN when they are not one.");
+  objtable::python::addColumnTypes(module);
   module.def("frame_columns", &frameColumnsOf, py::arg("tables"), py::arg("paths"), py::arg("numeric"),
              py::arg("unescape"), "The columns of one frame of every table's rows (see columns.h).");
 }
