@@ -66,20 +66,7 @@ fi
 native=$(cd "$native" && pwd)  # the equality run calls it from other folders
 cmake --build "$native" --target reading_json reference_test library_test make_seeds fuzz_containers objtable -j 2
 inputs=$build/equality
-rm -rf "$inputs" && mkdir -p "$inputs"/{cases,seeds/container,seeds/document,seeds/inflation}
-OBJTABLE_CASE_DIR="$inputs/cases" "$native/tests/reference_test" >/dev/null
-OBJTABLE_CASE_DIR="$inputs/cases" "$native/tests/library_test" --gtest_filter='Library.OutcomesFromMemoryAndFromFiles' >/dev/null
-"$native/fuzz/make_seeds" "$inputs/seeds/container" "$inputs/seeds/document" "$inputs/seeds/inflation"
-for kind in container document inflation; do
-  files=(fuzz/regressions/"$kind"/* "$inputs/seeds/$kind"/*)
-  existing=()
-  for f in "${files[@]}"; do [ -f "$f" ] && existing+=("$f"); done
-  "$native/tests/fuzz_containers" "$inputs/cases" "$kind" "${existing[@]}"
-done
-cp examples/sample.qzf "$inputs/cases/"
-for f in fuzz/regressions/differential/*; do
-  "$native/tests/fuzz_containers" "$inputs/cases" document "$f"
-done
+bash tests/support/case_containers.sh "$native" "$inputs"
 
 echo "-- equality: the WebAssembly module under node against the native library"
 mapfile -t cases < <(cd "$inputs/cases" && ls | sort)

@@ -18,13 +18,17 @@ Functions:
     read_frame(paths, workers=None, *, raw=False, numeric=False, unescape=False,
                errors="raise", progress=None)
                                    many files as one pandas DataFrame
+    read_document(path)            one file's document, as bytes
+    loads_document(data)           the document of a container held in memory
+    pack(document, *, like=None, level=6, check=True)
+                                   a document packed into a new container, as bytes
     failure_message(error)         the one-line reason of a failure
     expand_paths(paths)            the paths a reader takes (glob patterns expanded)
     plot(data, **options)          objtable.plotting.plot (imports matplotlib)
 
 ``paths`` is an iterable of paths taken literally, or a single str, bytes or
-os.PathLike: one path, or, when it holds ``*``, ``?`` or ``[``, a glob
-pattern (``**`` recursive) expanded in sorted order.
+os.PathLike: one path, or, when it holds ``*``, ``?`` or ``[`` and names no
+existing file, a glob pattern (``**`` recursive) expanded in sorted order.
 
 A Table is a lazy sequence of Object named tuples (type, pos_x, pos_y,
 orientation, player, name): rows are made when looked at. Values are the
@@ -47,6 +51,7 @@ cluster.
 from __future__ import annotations
 
 import os
+import sys
 
 from . import _internals, _objtable
 from ._internals import COLUMNS, FAILURE_COLUMNS, ContainerError, DocumentError, Error, Object, failure_message
@@ -76,8 +81,11 @@ __all__ = [
     "expand_paths",
     "failure_message",
     "loads",
+    "loads_document",
+    "pack",
     "plot",
     "read",
+    "read_document",
     "read_frame",
     "read_many",
 ]
@@ -110,6 +118,71 @@ def loads(data: Any, *, raw: bool = False) -> Table:
     return _raise_failure(_objtable.read_bytes(data, raw), None)
 
 
+def read_document(path: Path) -> bytes:
+    """The document of the container file at ``path``: exactly the bytes its
+    payload inflates to, nothing read from them.
+
+    Raises OSError when the file cannot be opened or read, ContainerError
+    when the payload does not inflate whole or fails its checksum (a
+    document the reader would reject still comes out whole).
+    """
+    return _raise_document_failure(_objtable.read_document_file(os.fsencode(path)), path)
+
+
+def loads_document(data: Any) -> bytes:
+    """The document of a whole container held in memory (any bytes-like
+    object); raises ContainerError as read_document() does."""
+    return _raise_document_failure(_objtable.read_document_bytes(data), None)
+
+
+def _raise_document_failure(result: bytes | _objtable._Failure, filename: Any) -> bytes:
+    if isinstance(result, bytes):
+        return result
+    raise _internals.failure_exception(result, filename)
+
+
+_HEADER_SIZE = 52
+
+
+def pack(document: Any, *, like: Path | None = None, level: int = 6, check: bool = True) -> bytes:
+    """A new container holding ``document`` (any bytes-like object): the
+    52-byte header, then the document deflated at ``level`` (0-9) as one
+    zlib stream.
+
+    ``like``: the path of a template container, whose header's three
+    uninterpreted fields and section length's excess are kept. With
+    ``check`` (the default) a document the reader would fail on raises
+    DocumentError, with the line, column and object of the fault; with
+    ``check=False`` any bytes are packed. Other refusals (a bad level or
+    template, a document of 4 GiB or more) raise ValueError; a template that
+    cannot be read raises OSError.
+    """
+    if isinstance(document, str):
+        raise TypeError("pack takes the document's bytes, not str: encode it first")
+    template = None
+    if like is not None:
+        with open(like, "rb") as file:
+            template = file.read(_HEADER_SIZE)  # only the header is used
+    result = _objtable.pack(document, template, level, check)
+    if isinstance(result, bytes):
+        return result
+    if result[0] == "document":
+        _, message, line, column, index, offset, objects = result
+        raise DocumentError(message, None, objects=objects, offset=offset, line=line, column=column, object=index)
+    raise ValueError(result[1])
+
+
+def _replace_file(path: Path, data: Any) -> None:
+    """Save ``data`` as the file ``path`` as the library saves: through a
+    temporary file in the same folder, flushed, then moved over the target,
+    so that a failure or a kill leaves the old file whole. Raises OSError."""
+    code, message = _objtable.replace_file(os.fsencode(path), data)
+    if code != 0:
+        if sys.platform == "win32":
+            raise OSError(None, message, path, code)
+        raise OSError(code, os.strerror(code), path)
+
+
 def _is_pattern(path: str | bytes) -> bool:
     wildcards = (b"*", b"?", b"[") if isinstance(path, bytes) else ("*", "?", "[")
     return any(w in path for w in wildcards)  # type: ignore[operator]
@@ -118,12 +191,13 @@ def _is_pattern(path: str | bytes) -> bool:
 def expand_paths(paths: Path | Iterable[Path]) -> list[Path]:
     """The paths a reader is given: an iterable taken literally, or a single
     str, bytes or os.PathLike, which is one path or, holding ``*``, ``?`` or
-    ``[``, a glob pattern (recursive ``**``) expanded in sorted order. A
+    ``[`` and naming no existing file (``map[1].qzf`` is that file when it
+    exists), a glob pattern (recursive ``**``) expanded in sorted order. A
     pattern that matches nothing raises FileNotFoundError naming it."""
     if not isinstance(paths, (str, bytes, os.PathLike)):
         return list(paths)
     path = os.fspath(paths)
-    if not _is_pattern(path):
+    if not _is_pattern(path) or os.path.lexists(path):
         return [paths]
     import glob
 

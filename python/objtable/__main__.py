@@ -22,6 +22,10 @@ Output:
   value that is not one as an empty field (JSON: null, and null for an
   infinity too). --unescape decodes entity and character references first.
 - FILE "-" is one container read from standard input.
+- A FILE holding *, ? or [ that names no existing file is a glob pattern
+  (quoted, so that the shell leaves it; ** recursive), read in sorted
+  order; one that matches nothing is a failure naming it. With a pattern
+  the table has its Path column however many files it matches.
 - --progress: a bar on standard error (needs tqdm).
 - Values are written as the document holds them: bytes that are not UTF-8
   come out unchanged (surrogateescape), in CSV and in JSON alike.
@@ -34,6 +38,17 @@ could not be written), 2 for bad usage.
 --html OUT.html writes one self-contained HTML page instead: the files'
 maps and tables, and each failed file with its reason (also on standard
 error, and the status is 1 as above).
+
+--document FILE writes the file's document, the XML its payload inflates
+to, byte for byte, to standard output; with --output-dir each FILE's goes
+to DIR/<name>.xml instead. --pack OUT.qzf DOCUMENT packs a document (as
+--document writes it, edited or not) into a new container OUT.qzf (--like
+CONTAINER keeps that container's header fields, --level N the zlib level,
+default 6). A document the reader would fail on is refused, nothing
+written: "objtable: DOC.xml:LINE:COLUMN: reason (object K)", status 1.
+
+Every file the command writes is saved whole or not at all: written to a
+temporary file beside it, flushed, then moved over the old one.
 """
 
 from __future__ import annotations
@@ -65,7 +80,9 @@ def _parser() -> argparse.ArgumentParser:
         epilog="Exit status: 0 every file was read, 1 a file failed (one line on standard error each), "
         "2 bad usage.",
     )
-    parser.add_argument("files", nargs="+", metavar="FILE", help="container files to read")
+    parser.add_argument(
+        "files", nargs="+", metavar="FILE", help="container files to read (or glob patterns, quoted; - standard input)"
+    )
     parser.add_argument("--json", action="store_true", help="write JSON lines instead of CSV")
     parser.add_argument(
         "--output-dir",
@@ -74,6 +91,22 @@ def _parser() -> argparse.ArgumentParser:
     )
     parser.add_argument(
         "--html", metavar="OUT.html", help="write one self-contained HTML page of the files' maps and tables to OUT.html"
+    )
+    parser.add_argument(
+        "--document",
+        action="store_true",
+        help="write each FILE's document (the XML inside) instead of its table: to standard output, "
+        "or DIR/NAME.xml with --output-dir",
+    )
+    parser.add_argument(
+        "--pack",
+        metavar="OUT.qzf",
+        help="pack the one DOCUMENT given as FILE into the new container OUT.qzf; refused, with the fault's "
+        "line and column, when the reader would fail on it",
+    )
+    parser.add_argument("--like", metavar="CONTAINER", help="with --pack: keep this container's header fields")
+    parser.add_argument(
+        "--level", type=int, choices=range(10), metavar="N", help="with --pack: the zlib level, 0-9 (default 6)"
     )
     parser.add_argument("--workers", type=int, default=None, metavar="N", help="threads reading files (default: CPUs)")
     parser.add_argument(
@@ -145,6 +178,29 @@ def _read_standard_input() -> objtable.Table | Exception:
         return error
 
 
+def _expanded(args: argparse.Namespace) -> bool:
+    """Puts the files the arguments name in args.files, patterns expanded,
+    and reports each pattern that matches nothing; False when one did not."""
+    args.with_path = len(args.files) > 1
+    paths: list[str] = []
+    all_matched = True
+    for argument in args.files:
+        if argument == "-":
+            paths.append(argument)
+            continue
+        try:
+            found = objtable.expand_paths(argument)
+        except FileNotFoundError:
+            _fail(argument, "no file matches the pattern")
+            all_matched = False
+            continue
+        if len(found) != 1 or found[0] != argument:
+            args.with_path = True
+        paths.extend(str(path) for path in found)
+    args.files = paths
+    return all_matched
+
+
 def _tables(args: argparse.Namespace) -> Iterator[tuple[str, objtable.Table | Exception]]:
     paths: list[str] = args.files
     reporter = _internals.Reporter(True if args.progress else None, len(paths))
@@ -168,7 +224,7 @@ def _fail(path: str, reason: str) -> None:
 
 def _to_stdout(args: argparse.Namespace) -> bool:
     stdout = _text_stream(sys.stdout.buffer)
-    with_path = len(args.files) > 1
+    with_path: bool = args.with_path
     writer = _Writer(stdout, args, with_path)
     all_read = True
     for path, table in _tables(args):
@@ -183,20 +239,40 @@ def _to_stdout(args: argparse.Namespace) -> bool:
     return all_read
 
 
+def _documents(args: argparse.Namespace) -> Iterator[tuple[str, bytes | Exception]]:
+    for path in args.files:
+        try:
+            yield path, objtable.loads_document(sys.stdin.buffer.read()) if path == "-" else objtable.read_document(path)
+        except (objtable.Error, OSError) as error:
+            yield path, error
+
+
+def _table_bytes(args: argparse.Namespace, table: objtable.Table) -> bytes:
+    binary = io.BytesIO()
+    stream = _text_stream(binary)
+    _Writer(stream, args, False).write(table, None)
+    stream.flush()
+    return binary.getvalue()
+
+
 def _to_directory(args: argparse.Namespace) -> bool:
     try:
         os.makedirs(args.output_dir, exist_ok=True)
     except OSError as error:
         _fail(args.output_dir, f"could not create the output directory: {error.strerror or error}")
         return False
-    suffix = ".jsonl" if args.json else ".csv"
+    entries: Iterable[tuple[str, Any]]
+    if args.document:
+        suffix, entries = ".xml", _documents(args)
+    else:
+        suffix, entries = (".jsonl" if args.json else ".csv"), _tables(args)
     written: set[str] = set()
     all_read = True
-    for path, table in _tables(args):
+    for path, entry in entries:
         stem = "stdin" if path == "-" else os.path.splitext(os.path.basename(os.path.normpath(path)))[0]
         name = stem + suffix
-        if isinstance(table, Exception):
-            _fail(path, objtable.failure_message(table))
+        if isinstance(entry, Exception):
+            _fail(path, objtable.failure_message(entry))
             all_read = False
         elif name in written:
             _fail(path, f"another input already wrote {name}")
@@ -204,13 +280,53 @@ def _to_directory(args: argparse.Namespace) -> bool:
         else:
             target = os.path.join(args.output_dir, name)
             try:
-                with open(target, "wb") as binary, _text_stream(binary) as stream:
-                    _Writer(stream, args, False).write(table, None)
+                objtable._replace_file(target, entry if isinstance(entry, bytes) else _table_bytes(args, entry))
             except OSError as error:
                 _fail(path, f"could not write {target}: {error.strerror}")
                 all_read = False
             written.add(name)
     return all_read
+
+
+def _document_to_stdout(args: argparse.Namespace) -> bool:
+    for path, entry in _documents(args):
+        if isinstance(entry, Exception):
+            _fail(path, objtable.failure_message(entry))
+            return False
+        sys.stdout.buffer.write(entry)
+        sys.stdout.buffer.flush()
+    return True
+
+
+def _pack(args: argparse.Namespace) -> bool:
+    source: str = args.files[0]
+    try:
+        if source == "-":
+            document = sys.stdin.buffer.read()
+        else:
+            with open(source, "rb") as file:
+                document = file.read()
+    except OSError as error:
+        _fail(source, f"could not open file: {error.strerror or error}")
+        return False
+    try:
+        data = objtable.pack(document, like=args.like, level=6 if args.level is None else args.level, check=True)
+    except objtable.DocumentError as error:
+        where = f" (object {error.object})" if error.object is not None else ""
+        _fail(f"{os.fsdecode(source)}:{error.line}:{error.column}", f"{error.args[0]}{where}")
+        return False
+    except OSError as error:
+        _fail(args.like, f"could not open file: {error.strerror or error}")
+        return False
+    except ValueError as error:
+        _fail(args.like if args.like is not None else source, str(error))
+        return False
+    try:
+        objtable._replace_file(args.pack, data)
+    except OSError as error:
+        _fail(args.pack, f"could not write: {error.strerror or error}")
+        return False
+    return True
 
 
 def _to_page(args: argparse.Namespace) -> bool:
@@ -230,6 +346,22 @@ def _to_page(args: argparse.Namespace) -> bool:
     return all_read
 
 
+def _check_usage(parser: argparse.ArgumentParser, args: argparse.Namespace) -> None:
+    if args.workers is not None and args.workers < 1:
+        parser.error("--workers must be at least 1")
+    if args.html is not None and (args.json or args.output_dir or args.numeric or args.unescape or args.document):
+        parser.error("--html writes a page: it takes none of --json, --output-dir, --numeric, --unescape, --document")
+    if args.document and (args.json or args.numeric or args.unescape):
+        parser.error("--document writes documents: it takes none of --json, --numeric, --unescape")
+    if args.pack is None and (args.like is not None or args.level is not None):
+        parser.error("--like and --level go with --pack")
+    if args.pack is not None:
+        if len(args.files) != 1:
+            parser.error("--pack takes one DOCUMENT")
+        if args.json or args.output_dir or args.html or args.document or args.numeric or args.unescape:
+            parser.error("--pack writes one container: it takes only --like and --level")
+
+
 def _check_optional(args: argparse.Namespace) -> None:
     """Bad usage (status 2), before any file is read: an option whose
     package is not installed, named with the extra that brings it."""
@@ -243,16 +375,25 @@ def _check_optional(args: argparse.Namespace) -> None:
 
 def main(argv: list[str] | None = None) -> int:
     """Run the command; returns its exit status."""
-    args = _parser().parse_args(argv)
-    if args.workers is not None and args.workers < 1:
-        _parser().error("--workers must be at least 1")
-    if args.html is not None and (args.json or args.output_dir or args.numeric or args.unescape):
-        _parser().error("--html writes a page: it takes none of --json, --output-dir, --numeric, --unescape")
+    parser = _parser()
+    args = parser.parse_args(argv)
+    _check_usage(parser, args)
     _check_optional(args)
+    if args.pack is not None:
+        return 0 if _pack(args) else 1
+    all_matched = _expanded(args)
+    if args.document and len(args.files) > 1 and not args.output_dir:
+        parser.error("--document writes one document to standard output: give one FILE, or --output-dir")
+    if not args.files:
+        return 1
     if args.html is not None:
-        return 0 if _to_page(args) else 1
+        return 0 if _to_page(args) and all_matched else 1
     try:
-        return 0 if (_to_directory(args) if args.output_dir else _to_stdout(args)) else 1
+        if args.output_dir:
+            done = _to_directory(args)
+        else:
+            done = _document_to_stdout(args) if args.document else _to_stdout(args)
+        return 0 if done and all_matched else 1
     except BrokenPipeError:
         # The reader went away: say nothing more, and keep the interpreter's
         # own flush at exit from failing again.

@@ -64,16 +64,33 @@ class DocumentError(Error):
 
     ``objects`` is a Table of the objects before the fault (the rows the tool
     shows before its error), ``offset`` the byte offset in the inflated
-    document where reading stopped. It pickles with its objects.
+    document where reading stopped; ``line`` and ``column`` (1-based) say
+    where that is, ``object`` the 0-based index of the object being read
+    (None before the list), each None where not known. It pickles with its
+    objects.
     """
 
-    def __init__(self, message: str, filename: Any = None, *, objects: Table, offset: int) -> None:
+    def __init__(
+        self,
+        message: str,
+        filename: Any = None,
+        *,
+        objects: Table,
+        offset: int,
+        line: int | None = None,
+        column: int | None = None,
+        object: int | None = None,
+    ) -> None:
         super().__init__(message, filename)
         self.objects = objects
         self.offset = offset
+        self.line = line
+        self.column = column
+        self.object = object
 
     def __reduce__(self) -> tuple[Any, ...]:
-        return (_document_error, (self.args[0], self.filename, self.objects, self.offset))
+        where = (self.line, self.column, self.object)
+        return (_document_error, (self.args[0], self.filename, self.objects, self.offset, *where))
 
 
 # Shown, and pickled, under the package's name, where users find them.
@@ -81,8 +98,16 @@ for _public in (Error, ContainerError, DocumentError):
     _public.__module__ = "objtable"
 
 
-def _document_error(message: str, filename: Any, objects: Table, offset: int) -> DocumentError:
-    return DocumentError(message, filename, objects=objects, offset=offset)
+def _document_error(
+    message: str,
+    filename: Any,
+    objects: Table,
+    offset: int,
+    line: int | None = None,
+    column: int | None = None,
+    object: int | None = None,
+) -> DocumentError:
+    return DocumentError(message, filename, objects=objects, offset=offset, line=line, column=column, object=object)
 
 
 def missing_package(package: str, extra: str, debian: str, needed_by: str) -> ImportError:

@@ -97,9 +97,7 @@ def page(entries: Iterable[Entry], title: str | None = None) -> str:
 
 def write(target: str | os.PathLike[str], entries: Iterable[Entry]) -> None:
     """Write the page of (path, Table or exception) pairs to ``target``."""
-    text = page(entries)
-    with open(target, "w", encoding="utf-8", newline="\n") as stream:
-        stream.write(text)
+    objtable._replace_file(target, page(entries).encode("utf-8"))
 
 
 def write_files(target: str | os.PathLike[str], paths: Sequence[str], workers: int | None = None) -> list[Entry]:

@@ -21,6 +21,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -336,6 +337,74 @@ py::list readMany(const py::list& paths, std::size_t workers, bool raw, const py
   return converted_results;
 }
 
+// The whole document: its bytes, or the Failure read_file would give.
+py::object convertedDocument(const objtable::DocumentResult& result) {
+  if (result.ok()) return py::bytes(result.document().data(), result.document().size());
+  if (result.outcome() == objtable::Outcome::OpenFailed) {
+    return py::cast(Failure{FailureKind::Open, result.message(), result.openError().value(), 0, py::none()});
+  }
+  return py::cast(Failure{FailureKind::Container, result.message(), 0, 0, py::none()});
+}
+
+py::object readDocumentFile(const py::bytes& path) {
+  const std::filesystem::path name = pathOf(path);
+  objtable::DocumentResult result;
+  {
+    py::gil_scoped_release unlocked;
+    result = objtable::readDocumentFile(name);
+  }
+  return convertedDocument(result);
+}
+
+py::object readDocumentBytes(const py::object& data) {
+  const HeldBuffer buffer(data);
+  objtable::DocumentResult result;
+  {
+    py::gil_scoped_release unlocked;
+    result = objtable::readDocumentBytes(buffer.bytes());
+  }
+  return convertedDocument(result);
+}
+
+// The container's bytes; or ("document", message, line, column, object,
+// offset, objects: an empty Table, none being kept) for a document the
+// reader rejects, ("value", message) for the rest.
+py::object pack(const py::object& document, const py::object& like, int level, bool check) {
+  const HeldBuffer text(document);
+  std::optional<HeldBuffer> templateBytes;
+  if (!like.is_none()) templateBytes.emplace(like);
+  objtable::PackResult result;
+  {
+    py::gil_scoped_release unlocked;
+    objtable::PackOptions options;
+    options.level = level;
+    options.checkDocument = check;
+    if (templateBytes) options.like = templateBytes->bytes();
+    const auto bytes = text.bytes();
+    result = objtable::packDocument(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                    options);
+  }
+  if (result.ok()) return py::bytes(reinterpret_cast<const char*>(result.bytes().data()), result.bytes().size());
+  if (const auto& error = result.error()) {
+    return py::make_tuple("document", error->message, error->line, error->column,
+                          error->object ? py::cast(*error->object) : py::none(), error->offset,
+                          py::cast(TableView(std::make_shared<const objtable::Table>(), false)));
+  }
+  return py::make_tuple("value", result.message());
+}
+
+// 0, or the system's error: (errno on POSIX, the Windows error there) and its words.
+py::tuple replaceFile(const py::bytes& path, const py::object& data) {
+  const std::filesystem::path name = pathOf(path);
+  const HeldBuffer buffer(data);
+  std::error_code error;
+  {
+    py::gil_scoped_release unlocked;
+    error = objtable::replaceFile(name, buffer.bytes());
+  }
+  return py::make_tuple(error.value(), error ? error.message() : std::string());
+}
+
 py::dict frameColumnsOf(const py::list& tables, const py::object& paths, bool numeric, bool unescape) {
   std::vector<const TableView*> views;
   views.reserve(tables.size());
@@ -436,6 +505,14 @@ pandas.)doc")
              py::arg("progress") = py::none(),
              "Reads every path (bytes) on a pool of threads; a list of Tables and _Failures. "
              "progress(done, total) is called in this thread while they read, and once at the end.");
+  module.def("read_document_file", &readDocumentFile, py::arg("path"),
+             "The document of the container at a path (bytes): bytes or a _Failure.");
+  module.def("read_document_bytes", &readDocumentBytes, py::arg("data"),
+             "The document of a container held in a bytes-like object: bytes or a _Failure.");
+  module.def("pack", &pack, py::arg("document"), py::arg("like"), py::arg("level"), py::arg("check"),
+             "A document packed into a container: bytes, or a tuple saying why not (see objtable.pack).");
+  module.def("replace_file", &replaceFile, py::arg("path"), py::arg("data"),
+             "Saves data as the file at path (bytes) through a temporary file: (0, '') or (error, message).");
   module.def(
       "number_of", [](const py::bytes& text) { return objtable::python::numberOf(std::string_view(text)); },
       py::arg("text"), "The number a value's bytes give (value_text.h's rule), NaN when they are not one.");

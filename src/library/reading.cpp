@@ -15,12 +15,6 @@ namespace {
 
 using detail::Access;
 
-// A fault outside the stage: the stream's, or one of the library's own.
-Result rejectionOf(const Fault& fault) {
-  if (fault.kind == FaultKind::Stream) return Access::ofStreamFailure(static_cast<const StreamRejected&>(fault).fault);
-  return Access::ofRejection(fault.kind == FaultKind::TableFull ? Rejection::TableTooLarge : Rejection::InternalFault);
-}
-
 Rejection rejectionOf(StageFailure failure) noexcept {
   switch (failure) {
     case StageFailure::OutOfMemory:
@@ -52,24 +46,21 @@ Result readDocument(ContainerRead read, DocumentStage stage) {
   return Access::ofTable(std::move(table));
 }
 
-// Every failure of the stream is a rejection, and so is memory running out
-// anywhere: never an exception through the API.
-template <typename Read>
-Result guarded(Read read) noexcept {
-  try {
-    return read();
-  } catch (const Fault& fault) {
-    return rejectionOf(fault);
-  } catch (const std::bad_alloc&) {
-    return Access::ofRejection(Rejection::OutOfMemory);
-  } catch (...) {
-    return Access::ofRejection(Rejection::InternalFault);
-  }
-}
-
 }  // namespace
 
 namespace detail {
+
+Result resultOfFault(const Fault& fault) noexcept {
+  if (fault.kind == FaultKind::Stream) return Access::ofStreamFailure(static_cast<const StreamRejected&>(fault).fault);
+  return Access::ofRejection(fault.kind == FaultKind::TableFull ? Rejection::TableTooLarge : Rejection::InternalFault);
+}
+
+InputFile openContainerFile(const std::filesystem::path& path, std::error_code& error) {
+  errno = 0;
+  InputFile file = openInputFile(path.c_str());
+  if (!file) error = std::error_code(errno != 0 ? errno : ENOENT, std::generic_category());
+  return file;
+}
 
 Result readOpenFile(InputFile file, std::size_t windowSize, DocumentStage stage) {
   return guarded([&] { return readDocument(readContainer(file.get(), windowSize), stage); });
@@ -77,9 +68,9 @@ Result readOpenFile(InputFile file, std::size_t windowSize, DocumentStage stage)
 
 Result readFile(const std::filesystem::path& path, std::size_t windowSize, DocumentStage stage) {
   return guarded([&] {
-    errno = 0;
-    InputFile file = openInputFile(path.c_str());
-    if (!file) return Access::ofOpenFailure(std::error_code(errno != 0 ? errno : ENOENT, std::generic_category()));
+    std::error_code error;
+    InputFile file = openContainerFile(path, error);
+    if (!file) return Access::ofOpenFailure(error);
     return readOpenFile(std::move(file), windowSize, stage);
   });
 }
