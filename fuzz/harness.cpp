@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -158,7 +159,8 @@ int runContainer(std::span<const std::uint8_t> bytes) {
   if (file.size() >= ContainerHeader::InflatedSizeAt + 4) {
     const std::span<std::uint8_t, 4> field(file.data() + ContainerHeader::InflatedSizeAt, 4);
     if (loadLittleEndian32(field) > InflatedSizeCap) {
-      for (std::size_t i = 0; i < 4; ++i) field[i] = static_cast<std::uint8_t>(InflatedSizeCap >> (8 * i));
+      const std::array<char, 4> cap = littleEndian32(InflatedSizeCap);
+      for (std::size_t i = 0; i < 4; ++i) field[i] = static_cast<std::uint8_t>(cap[i]);
     }
   }
   InputFile handle(testing::streamOf({reinterpret_cast<const char*>(file.data()), file.size()}));

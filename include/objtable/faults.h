@@ -2,6 +2,7 @@
 // public API, and the vocabulary the readers themselves report in.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace objtable {
@@ -24,6 +25,8 @@ enum class HeaderCheck {
   SectionLength,
   HeaderCutShort,
 };
+inline constexpr std::size_t HeaderCheckCount = 13;
+static_assert(static_cast<std::size_t>(HeaderCheck::HeaderCutShort) + 1 == HeaderCheckCount);
 
 // Why a payload did not inflate.
 enum class StreamFault {
@@ -34,6 +37,8 @@ enum class StreamFault {
   PresetDictionary,   // the stream asks for a dictionary no container supplies
   ReadFailed,         // the file could not be read
 };
+inline constexpr std::size_t StreamFaultCount = 6;
+static_assert(static_cast<std::size_t>(StreamFault::ReadFailed) + 1 == StreamFaultCount);
 
 // What made a document unreadable.
 enum class DocumentFault {
@@ -48,6 +53,8 @@ enum class DocumentFault {
   MissingChild,      // an object without the child elements its row needs
   MissingText,       // a value element without text
 };
+inline constexpr std::size_t DocumentFaultCount = 10;
+static_assert(static_cast<std::size_t>(DocumentFault::MissingText) + 1 == DocumentFaultCount);
 
 // Short lower-case texts for messages: "first block magic", "checksum
 // failed", "an end tag that does not match its element".

@@ -40,6 +40,7 @@ const char* version() noexcept;
 // The six columns of the table, in the table's order.
 enum class Field : std::uint8_t { Type, PosX, PosY, Orientation, Player, Name };
 inline constexpr std::size_t FieldCount = 6;
+static_assert(static_cast<std::size_t>(Field::Name) + 1 == FieldCount);
 // The column's name as the table's header line gives it: "Type", "PosX",
 // "PosY", "Orientation", "Player", "Name".
 std::string_view columnName(Field field) noexcept;
@@ -132,6 +133,8 @@ enum class Outcome {
   DocumentError,      // the document is malformed: table() holds the objects before the fault
   NotRead,            // a default Result: nothing was read
 };
+inline constexpr std::size_t OutcomeCount = 5;
+static_assert(static_cast<std::size_t>(Outcome::NotRead) + 1 == OutcomeCount);
 
 // Why a container was rejected.
 enum class Rejection {
@@ -142,6 +145,8 @@ enum class Rejection {
   TableTooLarge,      // more objects than one table can index
   InternalFault,      // a fault of the library's own, not of the input
 };
+inline constexpr std::size_t RejectionCount = 6;
+static_assert(static_cast<std::size_t>(Rejection::InternalFault) + 1 == RejectionCount);
 
 class Result {
  public:

@@ -151,8 +151,6 @@ class CategoryColumn {
 // Below this many rows a second thread costs more than it saves.
 constexpr Py_ssize_t ParallelRows = 20000;
 
-constexpr const char* ColumnNames[6] = {"Type", "PosX", "PosY", "Orientation", "Player", "Name"};
-
 // One of the six columns being filled, whatever its kind.
 class AnyColumn {
  public:
@@ -211,8 +209,8 @@ py::dict frameColumns(const std::vector<const TableView*>& tables, const py::obj
     if (t != tables.size()) throw py::value_error("one path is needed for each table");
     columns["path"] = column.finish();
   }
-  std::array<std::unique_ptr<AnyColumn>, 6> made;
-  for (std::size_t c = 0; c < 6; ++c) made[c] = columnFor(c, rows, raw, options.numeric);
+  std::array<std::unique_ptr<AnyColumn>, objtable::FieldCount> made;
+  for (std::size_t c = 0; c < made.size(); ++c) made[c] = columnFor(c, rows, raw, options.numeric);
   // One pass over the rows for the columns `which`, each row's values found
   // once for all of them.
   const auto fill = [&](std::initializer_list<std::size_t> which) {
@@ -246,7 +244,9 @@ py::dict frameColumns(const std::vector<const TableView*>& tables, const py::obj
   } else {
     fill({0, 1, 2, 3, 4, 5});
   }
-  for (std::size_t c = 0; c < 6; ++c) columns[ColumnNames[c]] = made[c]->finish();
+  for (std::size_t c = 0; c < made.size(); ++c) {
+    columns[py::str(std::string(objtable::columnName(static_cast<objtable::Field>(c))))] = made[c]->finish();
+  }
   return columns;
 }
 

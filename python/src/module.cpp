@@ -22,12 +22,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "columns.h"
 #include "objtable/objtable.h"
 #include "table_view.h"
@@ -139,7 +141,8 @@ py::tuple stateOf(const TableView& view) {
   for (Py_ssize_t i = 0; i < view.size(); ++i) {
     for (const std::string_view value : valuesOf(view.at(i))) {
       const auto length = static_cast<std::uint32_t>(value.size());
-      for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((length >> shift) & 0xFF);
+      const std::array<char, 4> lengthBytes = objtable::littleEndian32(length);
+      bytes.append(lengthBytes.data(), lengthBytes.size());
       bytes.append(value);
     }
   }
@@ -157,8 +160,7 @@ TableView tableOfState(const py::tuple& state) {
     for (std::string_view& value : values) {
       const std::string_view lengthBytes = cursor.takeBytes(4);
       if (lengthBytes.size() != 4) throw py::value_error("a pickled objtable.Table cut short");
-      std::uint32_t length = 0;
-      for (int b = 3; b >= 0; --b) length = (length << 8) | static_cast<unsigned char>(lengthBytes[b]);
+      const std::uint32_t length = objtable::loadLittleEndian32(std::span<const char, 4>(lengthBytes.data(), 4));
       value = cursor.takeBytes(length);
       if (value.size() != length) throw py::value_error("a pickled objtable.Table cut short");
     }

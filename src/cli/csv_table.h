@@ -6,13 +6,27 @@
 #include <cstdio>
 #include <string_view>
 
+#include "base/fixed_text.h"
 #include "cli/held_output.h"
+#include "library/column_names.h"
 #include "objtable/objtable.h"
 #include "stage/row_sink.h"
 
 namespace objtable {
 
-inline constexpr std::string_view CsvHeaderLine = "Type,PosX,PosY,Orientation,Player,Name";
+namespace detail {
+// The columns' names joined by commas, put together when compiled.
+inline constexpr auto CsvHeaderText = [] {
+  FixedText<64> text;
+  for (const std::string_view name : ColumnNames) {
+    if (text.size() != 0) text << ",";
+    text << name;
+  }
+  return text;
+}();
+}  // namespace detail
+
+inline constexpr std::string_view CsvHeaderLine = detail::CsvHeaderText.view();
 
 // The rows a document stage hands over, as the tool would write them (the
 // tests, fuzzers and benchmarks compare and time readers with it).

@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/byte_order.h"  // loadLittleEndian32, for the fields
 #include "objtable/faults.h"
 
 namespace objtable {
@@ -39,12 +40,6 @@ inline constexpr std::size_t SectionLengthAt = 36;
 inline constexpr std::size_t CompressedSizeAt = 40;
 inline constexpr std::size_t InflatedSizeAt = 44;
 }  // namespace ContainerHeader
-
-// The one reader of the header's 32-bit little-endian integers.
-inline std::uint32_t loadLittleEndian32(std::span<const unsigned char, 4> bytes) noexcept {
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
 
 struct HeaderVerdict {
   HeaderCheck failed = HeaderCheck::Passed;

@@ -6,7 +6,9 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <span>
 
+#include "base/byte_order.h"
 #include "base/uninitialised_buffer.h"
 #include "container/adler32.h"
 #include "container/container.h"
@@ -179,9 +181,9 @@ class InflatingSource final : public DocumentSource {
   void checkTrailer() {
     unsigned char trailer[zlib_format::TrailerSize];
     take(trailer, zlib_format::TrailerSize);
-    const std::uint32_t expected =
-        std::uint32_t{trailer[0]} << 24 | std::uint32_t{trailer[1]} << 16 | std::uint32_t{trailer[2]} << 8 | trailer[3];
-    if (expected != check_) throw StreamRejected{StreamFault::ChecksumFailed};
+    if (loadBigEndian32(std::span<const unsigned char, 4>(trailer)) != check_) {
+      throw StreamRejected{StreamFault::ChecksumFailed};
+    }
   }
 
   StreamFault endedInput() const { return input_->failed() ? StreamFault::ReadFailed : StreamFault::CutShort; }

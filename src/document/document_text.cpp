@@ -48,7 +48,7 @@ bool DocumentText::slide(const char* keepFrom) {
   filled_ = kept;
   // New bytes come a window's size at a time, whatever was kept; a caller
   // that kept more than it may still never writes past the buffer.
-  if (kept > MaxKept) throw std::length_error("kept more than a window's look-ahead");
+  if (kept > MaxKept) throw InternalFault("kept more than a window's look-ahead");
   const std::size_t produced = source_->produce({window_.get() + kept, windowSize_});
   filled_ += produced;
   return produced != 0;

@@ -9,17 +9,16 @@
 #include <span>
 #include <string_view>
 
+#include "document/fault.h"
 #include "objtable/faults.h"
 
 namespace objtable {
 
 // Raised while the document is read when the payload turns out not to
 // inflate. The container is then rejected as a whole, whatever the readers
-// made of the bytes before. Deliberately not a std::exception: the driver's
-// handler around the document stage turns a std::exception (memory running
-// out) into "rows, then the message", and an unsound stream must never show
-// rows.
-struct StreamRejected {
+// made of the bytes before: an unsound stream never shows rows.
+struct StreamRejected final : Fault {
+  explicit StreamRejected(StreamFault f) noexcept : Fault(FaultKind::Stream), fault(f) {}
   StreamFault fault;
 };
 

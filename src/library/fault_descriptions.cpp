@@ -1,7 +1,25 @@
 // The descriptions of every fault the readers report, one function per enum.
+#include "base/fixed_text.h"
 #include "objtable/faults.h"
+#include "stage/grammar.h"
 
 namespace objtable {
+namespace {
+
+// Texts that name the grammar's own constants, from them.
+constexpr auto WrongDeclarationText = [] {
+  FixedText<96> text;
+  text << "the declaration is not";
+  for (const auto& [name, value] : grammar::DeclarationAttributes) text << " " << name << "=\"" << value << "\"";
+  return text;
+}();
+constexpr auto TokenTooLongText = [] {
+  FixedText<64> text;
+  text << "a name, value or text longer than " << std::uint64_t{grammar::TokenLimit} << " bytes";
+  return text;
+}();
+
+}  // namespace
 
 std::string_view describe(HeaderCheck check) noexcept {
   switch (check) {
@@ -58,7 +76,7 @@ std::string_view describe(DocumentFault fault) noexcept {
     case DocumentFault::NoDeclaration:
       return "no XML declaration";
     case DocumentFault::WrongDeclaration:
-      return "the declaration is not version=\"1.0\" encoding=\"utf-8\"";
+      return WrongDeclarationText.view();
     case DocumentFault::ListNotFound:
       return "the text ended before the object list";
     case DocumentFault::ListCutOff:
@@ -68,7 +86,7 @@ std::string_view describe(DocumentFault fault) noexcept {
     case DocumentFault::EndTagMismatch:
       return "an end tag that does not match its element";
     case DocumentFault::TokenTooLong:
-      return "a name, value or text longer than 4096 bytes";
+      return TokenTooLongText.view();
     case DocumentFault::TextCutOff:
       return "the text ended inside a tag";
     case DocumentFault::MissingChild:

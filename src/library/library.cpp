@@ -3,6 +3,7 @@
 #include <iterator>
 #include <string>
 
+#include "library/column_names.h"
 #include "library/reading.h"
 #include "objtable/objtable.h"
 
@@ -22,10 +23,8 @@ const Table NoObjects;
 const char* version() noexcept { return VersionText; }
 
 std::string_view columnName(Field field) noexcept {
-  static constexpr std::string_view Names[] = {"Type", "PosX", "PosY", "Orientation", "Player", "Name"};
-  static_assert(std::size(Names) == FieldCount);
   const auto index = static_cast<std::size_t>(field);
-  return index < FieldCount ? Names[index] : std::string_view();
+  return index < FieldCount ? detail::ColumnNames[index] : std::string_view();
 }
 
 std::string_view findingKindName(FindingKind kind) noexcept {

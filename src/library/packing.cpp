@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -91,7 +92,8 @@ std::optional<Finding> documentErrorOf(std::string_view document) {
 }
 
 void storeLittleEndian32(std::byte* at, std::uint32_t value) noexcept {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::byte>((value >> (8 * i)) & 0xFF);
+  const std::array<char, 4> bytes = littleEndian32(value);
+  std::memcpy(at, bytes.data(), bytes.size());
 }
 
 // The header every check passes, sizes still to be set, uninterpreted

@@ -50,6 +50,11 @@ Result readDocument(ContainerRead read, DocumentStage stage) {
 
 namespace detail {
 
+Result resultOfFault(const Fault& fault) noexcept {
+  if (fault.kind == FaultKind::Stream) return Access::ofStreamFailure(static_cast<const StreamRejected&>(fault).fault);
+  return Access::ofRejection(fault.kind == FaultKind::TableFull ? Rejection::TableTooLarge : Rejection::InternalFault);
+}
+
 InputFile openContainerFile(const std::filesystem::path& path, std::error_code& error) {
   errno = 0;
   InputFile file = openInputFile(path.c_str());

@@ -28,14 +28,17 @@ Result readOpenFile(InputFile file, std::size_t windowSize, DocumentStage stage 
 // Opens the container file at `path`; the system's error when it does not.
 InputFile openContainerFile(const std::filesystem::path& path, std::error_code& error);
 
+// A fault outside the stage, by its kind: the stream's, or the library's own.
+Result resultOfFault(const Fault& fault) noexcept;
+
 // Runs `read`, a Result's maker: every failure of the stream is a rejection,
 // and so is memory running out anywhere: never an exception through the API.
 template <typename Read>
 Result guarded(Read read) noexcept {
   try {
     return read();
-  } catch (const StreamRejected& rejected) {
-    return Access::ofStreamFailure(rejected.fault);
+  } catch (const Fault& fault) {
+    return resultOfFault(fault);
   } catch (const std::bad_alloc&) {
     return Access::ofRejection(Rejection::OutOfMemory);
   } catch (...) {

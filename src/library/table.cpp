@@ -4,11 +4,13 @@
 #include <string>
 
 #include "library/table_storage.h"
+#include "stage/grammar.h"
 
 namespace objtable {
 namespace {
 
 constexpr std::size_t MaxValue = 0x3FFF;  // what two length bytes can say
+static_assert(grammar::TokenLimit <= MaxValue, "every value the readers accept fits");
 
 // Copies `n` bytes; most values are a few bytes long, and a call to memcpy
 // would cost more than the copy. Reads and writes only those bytes.
@@ -46,7 +48,7 @@ void Table::Storage::addRow(const Row& row) {
     anyLength |= value.size();
     longLengths += value.size() >= 0x80;
   }
-  // The readers accept no token over 4096 bytes.
+  // Only from fromObjects: the readers accept no longer value.
   if (anyLength > MaxValue) throw std::length_error("value too long for the table");
   // The lengths, the line break and five commas, the values.
   const std::size_t bytes = std::size(values) + longLengths + std::size(values) + valueBytes;

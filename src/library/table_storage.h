@@ -48,7 +48,7 @@ class Table::Storage final : public RowSink {
 namespace table_layout {
 
 // Reads the six lengths at `at`, moving past them.
-inline void readLengths(const char*& at, std::size_t (&lengths)[6]) noexcept {
+inline void readLengths(const char*& at, std::size_t (&lengths)[FieldCount]) noexcept {
   for (std::size_t& length : lengths) {
     length = static_cast<unsigned char>(*at++);
     if (length >= 0x80) length = (length & 0x7F) | std::size_t{static_cast<unsigned char>(*at++)} << 7;
@@ -60,10 +60,10 @@ inline void readLengths(const char*& at, std::size_t (&lengths)[6]) noexcept {
 inline Object Table::Storage::row(std::size_t index) const noexcept {
   const std::uint32_t offset = rows_[index];
   const char* at = chunks_[offset >> ChunkBits].get() + (offset & (ChunkSize - 1));
-  std::size_t lengths[6];
+  std::size_t lengths[FieldCount];
   table_layout::readLengths(at, lengths);
-  std::string_view values[6];
-  for (std::size_t i = 0; i < 6; ++i) {
+  std::string_view values[FieldCount];
+  for (std::size_t i = 0; i < FieldCount; ++i) {
     values[i] = std::string_view(at + 1, lengths[i]);  // past the line break or the comma
     at += 1 + lengths[i];
   }
@@ -73,9 +73,9 @@ inline Object Table::Storage::row(std::size_t index) const noexcept {
 inline std::string_view Table::Storage::csvRow(std::size_t index) const noexcept {
   const std::uint32_t offset = rows_[index];
   const char* at = chunks_[offset >> ChunkBits].get() + (offset & (ChunkSize - 1));
-  std::size_t lengths[6];
+  std::size_t lengths[FieldCount];
   table_layout::readLengths(at, lengths);
-  std::size_t bytes = 6;
+  std::size_t bytes = FieldCount;  // a line break or a comma before each
   for (const std::size_t length : lengths) bytes += length;
   return {at, bytes};
 }

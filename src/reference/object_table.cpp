@@ -5,26 +5,26 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "stage/grammar.h"
 #include "xml/readers.h"
 
 namespace objtable {
 namespace {
 
-// A string as its users see it: up to its first NUL byte.
-std::string_view upToNul(std::string_view s) noexcept {
-  const char* const end = s.data() + s.size();
-  return s.substr(0, static_cast<std::size_t>(scan::findEither(s.data(), end, '\0', '\0') - s.data()));
-}
+using grammar::upToNul;
 
 void checkDeclaration(TextCursor& cursor) {
   const auto declaration = parseDeclaration(cursor);
   if (!declaration) throw FormatError{DocumentFault::NoDeclaration, cursor.position()};
   const auto& attributes = declaration->attributes;
-  if (attributes.size() != 2 || upToNul(attributes[0].name) != "version" || upToNul(attributes[0].value) != "1.0" ||
-      upToNul(attributes[1].name) != "encoding" || upToNul(attributes[1].value) != "utf-8") {
-    throw FormatError{DocumentFault::WrongDeclaration, cursor.position()};
+  const auto& expected = grammar::DeclarationAttributes;
+  bool same = attributes.size() == expected.size();
+  for (std::size_t i = 0; same && i < expected.size(); ++i) {
+    same = upToNul(attributes[i].name) == expected[i].first && upToNul(attributes[i].value) == expected[i].second;
   }
+  if (!same) throw FormatError{DocumentFault::WrongDeclaration, cursor.position()};
 }
 
 // To the next '<' at least `skip` bytes on; a text that ends first was cut
@@ -39,10 +39,9 @@ void advancePast(TextCursor& cursor, std::size_t skip) {
   if (cursor.atEnd()) throw FormatError{DocumentFault::ListNotFound, cursor.position()};
 }
 
-// The list starts at the seventh '<' after the declaration. A '<' right after
-// the fourth is not counted: the search for the fifth starts two past it.
+// The list's '<', as grammar::ListStartSkips says.
 void locateObjectList(TextCursor& cursor) {
-  for (const std::size_t skip : {0, 1, 1, 1, 2, 1, 1}) advancePast(cursor, skip);
+  for (const std::size_t skip : grammar::ListStartSkips) advancePast(cursor, skip);
 }
 
 // Whether the tag under the cursor (a '<') is an end tag, which closes the
@@ -52,30 +51,32 @@ bool atEndTag(TextCursor& cursor) {
   return cursor.startsWith("</");
 }
 
-// Raised with the object's offset by the caller, who knows it.
-struct Lacking {
-  DocumentFault fault;
-};
-
-const XmlNode& child(const XmlNode& parent, std::size_t index) {
-  if (parent.children.size() <= index) throw Lacking{DocumentFault::MissingChild};
-  return parent.children[index];
+// The element a value is the first text run of, where the object has it.
+const XmlNode* elementOf(const XmlNode& object, grammar::ValuePlace place) noexcept {
+  const std::vector<XmlNode>& children = object.children;
+  if (!place.inPosition) return place.child < children.size() ? &children[place.child] : nullptr;
+  if (children.size() <= grammar::PositionChild) return nullptr;
+  const std::vector<XmlNode>& inPosition = children[grammar::PositionChild].children;
+  return place.child < inPosition.size() ? &inPosition[place.child] : nullptr;
 }
 
-std::string_view firstText(const XmlNode& element) {
-  if (element.texts.empty()) throw Lacking{DocumentFault::MissingText};
-  return upToNul(element.texts.front());
-}
-
-// Children by position from 1: Type 1st, the position's x and y in the 2nd's
-// first two children, Orientation 3rd, Player 5th, Name 7th (which alone may
-// be without text). The 4th, 6th and any later children are not read.
-Row rowOf(const XmlNode& object) {
-  const XmlNode& position = child(object, 1);
-  const XmlNode& name = child(object, 6);
-  return Row{firstText(child(object, 0)),   firstText(child(position, 0)),
-             firstText(child(position, 1)), firstText(child(object, 2)),
-             firstText(child(object, 4)),   name.texts.empty() ? std::string_view() : upToNul(name.texts.front())};
+// The object's values by their places (grammar::ValuePlaces); the 4th, 6th
+// and any later children are not read. Checked whole, as grammar::lacking
+// says, before any of it is handed over.
+Row rowOf(const XmlNode& object, std::uint64_t objectAt) {
+  PerField<std::string_view> values;
+  PerField<bool> hasText;
+  for (std::size_t field = 0; field < FieldCount; ++field) {
+    const XmlNode* element = elementOf(object, grammar::ValuePlaces.items[field]);
+    hasText.items[field] = element != nullptr && !element->texts.empty();
+    if (hasText.items[field]) values.items[field] = upToNul(element->texts.front());
+  }
+  const std::size_t inPosition =
+      object.children.size() > grammar::PositionChild ? object.children[grammar::PositionChild].children.size() : 0;
+  if (const auto fault = grammar::lacking(object.children.size(), inPosition, hasText)) {
+    throw FormatError{*fault, objectAt};
+  }
+  return rowOf(values);
 }
 
 RecordedRun runOf(const XmlNode& element) {
@@ -110,11 +111,7 @@ void exportRecording(DocumentText& document, RowSink& rows, RecordedList* places
   for (;;) {
     const std::uint64_t objectAt = cursor.position();
     if (!reader.read(object)) cursor.failAtEnd(DocumentFault::ListCutOff);
-    try {
-      rows.addRow(rowOf(object));  // checked whole before any of it is handed over
-    } catch (const Lacking& lacking) {
-      throw FormatError{lacking.fault, objectAt};
-    }
+    rows.addRow(rowOf(object, objectAt));
     if (places) places->objects.push_back(placesOf(object, objectAt, cursor.position()));
     cursor.advanceToNextOpen();
     if (cursor.atEnd()) throw FormatError{DocumentFault::ListCutOff, cursor.position()};  // cut off after this object

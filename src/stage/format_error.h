@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "document/fault.h"
 #include "objtable/faults.h"
 
 namespace objtable {
@@ -12,9 +13,10 @@ namespace objtable {
 // runs the document stage. `offset` is where in the document the fault was
 // found: the byte that could not be read (the text's length when it ended
 // too soon), the '<' of an unexpected or mismatched tag, the byte past
-// ScanLimit of an overlong token, the '<' of an object that lacks a child or
+// grammar::TokenLimit of an overlong token, the '<' of an object that lacks a child or
 // a value.
-struct FormatError {
+struct FormatError final : Fault {
+  FormatError(DocumentFault f, std::uint64_t at) noexcept : Fault(FaultKind::Document), fault(f), offset(at) {}
   DocumentFault fault;
   std::uint64_t offset = 0;
 };

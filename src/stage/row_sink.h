@@ -2,10 +2,23 @@
 // keeps them (the library's table, the tests' CSV text).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <stdexcept>
 #include <string_view>
 
+#include "document/fault.h"
+#include "objtable/objtable.h"
+
 namespace objtable {
+
+// One `T` for each column, indexed by the column.
+template <typename T>
+struct PerField {
+  std::array<T, FieldCount> items{};
+  constexpr T& operator[](Field field) noexcept { return items[static_cast<std::size_t>(field)]; }
+  constexpr const T& operator[](Field field) const noexcept { return items[static_cast<std::size_t>(field)]; }
+};
 
 // One object's six values, each up to its first NUL byte, exactly as the
 // document holds them. Valid only during the call that hands them over.
@@ -13,9 +26,15 @@ struct Row {
   std::string_view type, posX, posY, orientation, player, name;
 };
 
-// Raised by a sink that can hold no more rows.
-struct RowsOverflow final : std::length_error {
-  using std::length_error::length_error;
+inline Row rowOf(const PerField<std::string_view>& values) noexcept {
+  return Row{values[Field::Type],        values[Field::PosX],   values[Field::PosY],
+             values[Field::Orientation], values[Field::Player], values[Field::Name]};
+}
+
+// Raised by a sink that can hold no more rows; also a std::length_error for
+// the callers of Table::fromObjects.
+struct RowsOverflow final : std::length_error, Fault {
+  explicit RowsOverflow(const char* what) : std::length_error(what), Fault(FaultKind::TableFull) {}
 };
 
 class RowSink {

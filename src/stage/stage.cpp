@@ -12,10 +12,20 @@ StageEnd runWholeDocument(DocumentStage stage, DocumentText& document, RowSink& 
   StageEnd end;
   try {
     stage(document, rows);
-  } catch (const FormatError& error) {
-    end.formatError = error;
-  } catch (const RowsOverflow&) {
-    end.failure = StageFailure::RowsOverflow;
+  } catch (const Fault& fault) {
+    switch (fault.kind) {
+      case FaultKind::Document:
+        end.formatError = static_cast<const FormatError&>(fault);
+        break;
+      case FaultKind::TableFull:
+        end.failure = StageFailure::RowsOverflow;
+        break;
+      case FaultKind::Internal:
+        end.failure = StageFailure::Internal;
+        break;
+      case FaultKind::Stream:
+        throw;  // the container is rejected whole, the rows with it
+    }
   } catch (const std::bad_alloc&) {
     end.failure = StageFailure::OutOfMemory;
   } catch (const std::exception&) {

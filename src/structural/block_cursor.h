@@ -13,14 +13,11 @@
 #include <string_view>
 
 #include "stage/format_error.h"
+#include "stage/grammar.h"
 #include "structural/kernels.h"
 #include "document/document_text.h"
 
 namespace objtable::structural {
-
-// The longest name, attribute name or value, or text run accepted: the same
-// limit as the node reader's, so that both fail on the same byte.
-inline constexpr std::uint32_t TokenLimit = 4096;
 
 // Raises the fault; kept out of line, away from the searches.
 [[noreturn, gnu::cold]] void fail(DocumentFault fault, std::uint32_t offset);
@@ -109,13 +106,13 @@ class BlockCursor {
   // cursor is left. The token is a view into the window, valid until the
   // next slide; one that crossed a window's end is gathered in `spill` (with
   // no spill it is only measured, and the view is empty). Longer than
-  // TokenLimit, or cut off by the end of the text: a FormatError.
+  // grammar::TokenLimit, or cut off by the end of the text: a FormatError.
   template <typename Stop>
   std::string_view token(std::string* spill) {
     if (findInWindow<Stop>()) [[likely]] {
       // Found in the window: most tokens are short and never cross it.
       const std::size_t length = static_cast<std::size_t>(at_ - tokenFrom_);
-      if (length > TokenLimit) fail(DocumentFault::TokenTooLong, offsetOf(tokenFrom_) + TokenLimit);
+      if (length > grammar::TokenLimit) fail(DocumentFault::TokenTooLong, offsetOf(tokenFrom_) + grammar::TokenLimit);
       return {tokenFrom_, length};
     }
     return tokenAcrossWindows<Stop>(spill);
@@ -172,7 +169,7 @@ class BlockCursor {
       gathered += piece;
       // Only the limit's 4097 bytes are looked at: a token that reaches
       // them fails whatever comes after, without another window.
-      if (gathered > TokenLimit) fail(DocumentFault::TokenTooLong, start + TokenLimit);
+      if (gathered > grammar::TokenLimit) fail(DocumentFault::TokenTooLong, start + grammar::TokenLimit);
       if (spill) spill->append(tokenFrom_, piece);
       if (at_ != end_) return spill ? std::string_view(*spill) : std::string_view();
       if (!refill()) cutOff();

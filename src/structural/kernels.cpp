@@ -4,6 +4,7 @@
 #include "structural/kernels.h"
 #include "base/processor.h"
 
+#include "stage/grammar.h"
 #include "structural/vectors.h"
 
 namespace objtable::structural {
@@ -20,11 +21,10 @@ inline void classifyWith(const char* bytes, BlockMasks& masks) noexcept {
     const auto equalTo = [&](char c) { return std::uint64_t{Lanes::equalTo(bytes + at, c)} << at; };
     m.open |= equalTo('<');
     m.close |= equalTo('>');
-    const std::uint64_t space = equalTo(' ');
-    m.space |= space;
+    m.space |= equalTo(' ');
     m.equals |= equalTo('=');
     m.quote |= equalTo('"');
-    blank |= space | equalTo('\n') | equalTo('\t') | equalTo('\r');
+    for (const char c : grammar::Whitespace) blank |= equalTo(c);
   }
   m.other = ~blank;
   masks = m;
@@ -69,7 +69,7 @@ void classifyBytes(const char* bytes, BlockMasks& masks) noexcept {
     if (c == ' ') m.space |= bit;
     if (c == '=') m.equals |= bit;
     if (c == '"') m.quote |= bit;
-    if (!isBlank(c)) m.other |= bit;
+    if (!grammar::isWhitespace(c)) m.other |= bit;
   }
   masks = m;
 }

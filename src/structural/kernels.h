@@ -6,18 +6,15 @@
 
 namespace objtable::structural {
 
-// The whitespace of the grammar: space, line feed, tab, carriage return.
-inline bool isBlank(char c) noexcept { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
-
 // Bit i stands for byte i of the block. `other` is every byte that is not
-// whitespace (space, line feed, tab, carriage return).
+// whitespace.
 struct BlockMasks {
   std::uint64_t open;    // '<'
   std::uint64_t close;   // '>'
   std::uint64_t space;   // ' '
   std::uint64_t equals;  // '='
   std::uint64_t quote;   // '"'
-  std::uint64_t other;
+  std::uint64_t other;   // not grammar::Whitespace
 };
 
 // Classifies the 64 bytes at `bytes`, all of which must be readable.

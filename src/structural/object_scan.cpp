@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "stage/format_error.h"
+#include "stage/grammar.h"
 #include "structural/block_cursor.h"
 #include "structural/object_shape.h"
 
@@ -18,12 +19,11 @@ namespace objtable {
 namespace structural {
 namespace {
 
+using grammar::upToNul;
+
 // What an open element is to the row: the object, its 2nd child (which
 // holds x and y), an element whose first text run is a value, or nothing.
 enum class Role : std::uint8_t { None, Object, Position, Value };
-
-// A value as its users see it: up to its first NUL byte.
-std::string_view upToNul(std::string_view s) noexcept { return s.substr(0, s.find('\0')); }
 
 bool spilled(std::string_view token, const std::string& spill) noexcept { return token.data() == spill.data(); }
 
@@ -44,7 +44,7 @@ class ObjectScanner final : public SlideListener {
     std::uint32_t keptAt;  // where in names_
     std::uint32_t size;
     Role role;
-    Field field;
+    Field field;  // for Role::Value
   };
 
   const char* nameOf(const OpenElement& element) const noexcept {
@@ -80,10 +80,10 @@ class ObjectScanner final : public SlideListener {
   // each value found, in the window or (after a slide) in kept_.
   std::uint32_t objectChildren_ = 0;
   std::uint32_t positionChildren_ = 0;
-  bool hasValue_[FieldCount] = {};
-  bool valueInWindow_[FieldCount] = {};
-  std::string_view values_[FieldCount];
-  std::string kept_[FieldCount];
+  PerField<bool> hasValue_;
+  PerField<bool> valueInWindow_;
+  Values values_;
+  PerField<std::string> kept_;
 };
 
 // Copies out of the window everything that is still needed after the slide:
@@ -92,11 +92,11 @@ class ObjectScanner final : public SlideListener {
 void ObjectScanner::beforeSlide() {
   shapes_.beforeSlide();
   keepNames();
-  for (int field = 0; field < FieldCount; ++field) {
-    if (hasValue_[field] && valueInWindow_[field]) {
-      kept_[field].assign(values_[field]);
-      values_[field] = kept_[field];
-      valueInWindow_[field] = false;
+  for (std::size_t field = 0; field < FieldCount; ++field) {
+    if (hasValue_.items[field] && valueInWindow_.items[field]) {
+      kept_.items[field].assign(values_.items[field]);
+      values_.items[field] = kept_.items[field];
+      valueInWindow_.items[field] = false;
     }
   }
 }
@@ -137,9 +137,11 @@ void ObjectScanner::pop() noexcept {
 // a fault inside it comes first.
 void ObjectScanner::checkDeclaration() {
   cursor_.advanceTo<Open>();
-  if (!cursor_.startsWith("<?xml")) throw FormatError{DocumentFault::NoDeclaration, cursor_.position()};
-  cursor_.step(5);
-  constexpr std::string_view Expected[2][2] = {{"version", "1.0"}, {"encoding", "utf-8"}};
+  if (!cursor_.startsWith(grammar::DeclarationStart)) {
+    throw FormatError{DocumentFault::NoDeclaration, cursor_.position()};
+  }
+  cursor_.step(grammar::DeclarationStart.size());
+  constexpr auto& Expected = grammar::DeclarationAttributes;
   std::size_t attributes = 0;
   bool expected = true;
   while (cursor_.current() != '?') {
@@ -148,22 +150,23 @@ void ObjectScanner::checkDeclaration() {
       continue;
     }
     const std::string_view name = cursor_.token<Equals>(&skipped_);
-    if (attributes < 2 && upToNul(name) != Expected[attributes][0]) expected = false;
+    if (attributes < Expected.size() && upToNul(name) != Expected[attributes].first) expected = false;
     cursor_.step(2);
     const std::string_view value = cursor_.token<Quote>(&skipped_);
-    if (attributes < 2 && upToNul(value) != Expected[attributes][1]) expected = false;
+    if (attributes < Expected.size() && upToNul(value) != Expected[attributes].second) expected = false;
     cursor_.step();
     ++attributes;
   }
   cursor_.step();
   if (!cursor_.atEnd()) cursor_.step();
-  if (attributes != 2 || !expected) throw FormatError{DocumentFault::WrongDeclaration, cursor_.position()};
+  if (attributes != Expected.size() || !expected) {
+    throw FormatError{DocumentFault::WrongDeclaration, cursor_.position()};
+  }
 }
 
-// The seventh '<' after the declaration; a '<' right after the fourth is
-// not counted.
+// The list's '<' (grammar::ListStartSkips).
 void ObjectScanner::locateObjectList() {
-  for (const std::size_t skip : {0, 1, 1, 1, 2, 1, 1}) {
+  for (const std::size_t skip : grammar::ListStartSkips) {
     try {
       cursor_.step(skip);
     } catch (const FormatError& cut) {
@@ -182,7 +185,7 @@ bool ObjectScanner::atEndTag() {
 void ObjectScanner::readAttributes() {
   for (;;) {
     const char c = cursor_.current();
-    if (isBlank(c)) {
+    if (grammar::isWhitespace(c)) {
       cursor_.step();
       if (cursor_.current() == '>') return;
       continue;
@@ -210,30 +213,17 @@ void ObjectScanner::readStartTag(Role role, Field field) {
 // is to the row.
 void ObjectScanner::readChild() {
   Role role = Role::None;
-  Field field = FieldCount;
+  Field field = Field::Type;  // read only for Role::Value
   if (path_.back().role == Role::Object) {
-    switch (objectChildren_++) {
-      case 0:
-        role = Role::Value, field = Type;
-        break;
-      case 1:
-        role = Role::Position;
-        break;
-      case 2:
-        role = Role::Value, field = Orientation;
-        break;
-      case 4:
-        role = Role::Value, field = Player;
-        break;
-      case 6:
-        role = Role::Value, field = Name;
-        break;
-      default:
-        break;
+    const std::uint32_t index = objectChildren_++;
+    if (index == grammar::PositionChild) {
+      role = Role::Position;
+    } else if (index < grammar::ObjectChildren) {
+      if (const std::optional<Field> value = grammar::ObjectChildValues[index]) role = Role::Value, field = *value;
     }
   } else if (path_.back().role == Role::Position) {
     const std::uint32_t index = positionChildren_++;
-    if (index < 2) role = Role::Value, field = index == 0 ? PosX : PosY;
+    if (index < grammar::PositionChildren) role = Role::Value, field = grammar::PositionChildValues[index];
   }
   readStartTag(role, field);
 }
@@ -260,7 +250,7 @@ void ObjectScanner::readEndTag() {
 void ObjectScanner::readText() {
   const OpenElement& element = path_.back();
   if (element.role != Role::Value || hasValue_[element.field]) {
-    shapes_.noteRun(cursor_.token<Open>(nullptr), FieldCount);
+    shapes_.noteRun(cursor_.token<Open>(nullptr), std::nullopt);
     return;
   }
   const Field field = element.field;
@@ -279,10 +269,10 @@ bool ObjectScanner::readObject() {
   keptNames_ = 0;
   objectChildren_ = 0;
   positionChildren_ = 0;
-  for (bool& has : hasValue_) has = false;
+  hasValue_ = {};
   shapes_.begin(cursor_.rest().data());
 
-  readStartTag(Role::Object, FieldCount);
+  readStartTag(Role::Object, Field::Type);  // the field of a value only
   cursor_.skipWhitespace();
   for (;;) {
     if (cursor_.atEnd()) {
@@ -304,20 +294,16 @@ bool ObjectScanner::readObject() {
   }
 }
 
-// The row, checked in the node reader's order: the object's 2nd and 7th
-// children, then Type, x, y, Orientation and Player, each element before
-// its text.
+// The row, checked as grammar::lacking checks it.
 Row ObjectScanner::rowAt(std::uint32_t objectAt) const {
-  const auto lacking = [objectAt](DocumentFault fault) { return FormatError{fault, objectAt}; };
-  if (objectChildren_ < 7) throw lacking(DocumentFault::MissingChild);
-  if (!hasValue_[Type]) throw lacking(DocumentFault::MissingText);
-  if (positionChildren_ < 1) throw lacking(DocumentFault::MissingChild);
-  if (!hasValue_[PosX]) throw lacking(DocumentFault::MissingText);
-  if (positionChildren_ < 2) throw lacking(DocumentFault::MissingChild);
-  if (!hasValue_[PosY]) throw lacking(DocumentFault::MissingText);
-  if (!hasValue_[Orientation] || !hasValue_[Player]) throw lacking(DocumentFault::MissingText);
-  return Row{upToNul(values_[Type]),        upToNul(values_[PosX]),   upToNul(values_[PosY]),
-             upToNul(values_[Orientation]), upToNul(values_[Player]), hasValue_[Name] ? upToNul(values_[Name]) : ""};
+  if (const auto fault = grammar::lacking(objectChildren_, positionChildren_, hasValue_)) {
+    throw FormatError{*fault, objectAt};
+  }
+  Values row;
+  for (std::size_t field = 0; field < FieldCount; ++field) {
+    row.items[field] = hasValue_.items[field] ? upToNul(values_.items[field]) : "";  // the one that may be empty
+  }
+  return rowOf(row);
 }
 
 // Reads the object at the cursor, and those right after it, by their
@@ -329,7 +315,7 @@ bool ObjectScanner::readByShapes(RowSink& rows) {
     Values values;
     const ShapeRead read = shapes_.read(cursor_.rest(), values);
     if (read.size == 0) return false;
-    rows.addRow(Row{values[Type], values[PosX], values[PosY], values[Orientation], values[Player], values[Name]});
+    rows.addRow(rowOf(values));
     ++byShape_;
     if (read.next != 0) {
       cursor_.step(read.next);

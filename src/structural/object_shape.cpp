@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "stage/grammar.h"
 #include "structural/block_cursor.h"
 
 #include "structural/vectors.h"
@@ -150,14 +151,13 @@ class Bytes {
         return {from, nuls != 0 ? static_cast<std::size_t>(__builtin_ctz(nuls)) : size};
       }
     }
-    const std::string_view run(from, size);
-    return run.substr(0, run.find('\0'));
+    return grammar::upToNul({from, size});
   }
 
  private:
   template <char Stop, bool CutAtNul>
   Run runTo(const char* from) noexcept {
-    if (!skipTo<Stop>() || static_cast<std::size_t>(at_ - from) > TokenLimit) return {};
+    if (!skipTo<Stop>() || static_cast<std::size_t>(at_ - from) > grammar::TokenLimit) return {};
     return {from, CutAtNul ? from + upToNulFrom(from).size() : at_};
   }
 
@@ -167,7 +167,7 @@ class Bytes {
 
 // The bytes a text run can begin with: the content's whitespace skip stops
 // on none of the others, and a '<' would be no run at all.
-bool startsRun(char c) noexcept { return !isBlank(c) && c != '<'; }
+bool startsRun(char c) noexcept { return !grammar::isWhitespace(c) && c != '<'; }
 
 // Reads the object at the start of `text` as `shape`: how many bytes it
 // took, or 0 when it does not have that shape.
@@ -175,7 +175,7 @@ template <typename Lanes, bool CutAtNul>
 ShapeRead readAs(const ObjectShape& shape, std::span<const char> text, Values& values, ShapeProgress& progress) {
   using Cut = ObjectShape::Cut;
   // A shape always has the other five: their object gave a row.
-  if (progress.piece == 0) values[Name] = {};
+  if (progress.piece == 0) values[Field::Name] = {};
   Bytes<Lanes> bytes(text, progress.at);
   const char* literal = shape.literals.data() + progress.literal;
   for (std::size_t i = progress.piece; i < shape.pieces.size(); ++i) {
@@ -195,13 +195,13 @@ ShapeRead readAs(const ObjectShape& shape, std::span<const char> text, Values& v
                 next != nullptr ? static_cast<std::size_t>(next - text.data()) : 0};
       }
       case Cut::Run:
-        if (piece.field == FieldCount) {
+        if (!piece.field) {
           const auto run = bytes.template skipLiteralAndRun<'<', false>(literal, piece);
           if (run.from == nullptr || !startsRun(*run.from)) return differs();  // from <= the stop, in the text
         } else {
           const auto run = bytes.template skipLiteralAndRun<'<', CutAtNul>(literal, piece);
           if (run.from == nullptr || !startsRun(*run.from)) return differs();
-          values[piece.field] = {run.from, static_cast<std::size_t>(run.end - run.from)};
+          values[*piece.field] = {run.from, static_cast<std::size_t>(run.end - run.from)};
         }
         break;
       case Cut::AttributeValue:
@@ -297,7 +297,7 @@ void ObjectShapes::begin(const char* objectAt) noexcept {
   noted_.clear();
 }
 
-void ObjectShapes::note(std::string_view bytes, ObjectShape::Cut cut, Field field) {
+void ObjectShapes::note(std::string_view bytes, ObjectShape::Cut cut, std::optional<Field> field) {
   if (!recording_) return;
   const std::size_t from = static_cast<std::size_t>(bytes.data() - objectAt_);
   const std::size_t after = noted_.empty() ? 0 : noted_.back().from + noted_.back().size;
@@ -308,9 +308,9 @@ void ObjectShapes::note(std::string_view bytes, ObjectShape::Cut cut, Field fiel
   noted_.push_back({static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(bytes.size()), cut, field});
 }
 
-void ObjectShapes::noteRun(std::string_view run, Field field) { note(run, ObjectShape::Cut::Run, field); }
+void ObjectShapes::noteRun(std::string_view run, std::optional<Field> field) { note(run, ObjectShape::Cut::Run, field); }
 void ObjectShapes::noteAttributeValue(std::string_view value) {
-  note(value, ObjectShape::Cut::AttributeValue, FieldCount);
+  note(value, ObjectShape::Cut::AttributeValue, std::nullopt);
 }
 
 void ObjectShapes::learn(const char* objectEnd) {
@@ -321,7 +321,7 @@ void ObjectShapes::learn(const char* objectEnd) {
   ObjectShape shape;
   shape.literals.reserve(size + Padding);
   std::size_t at = 0;
-  const auto addPiece = [&](std::size_t literalSize, ObjectShape::Cut cut, Field field) {
+  const auto addPiece = [&](std::size_t literalSize, ObjectShape::Cut cut, std::optional<Field> field) {
     // The last vector of the literal for this kernel's width, and which of
     // its bytes the literal fills (at least one: every cut ends on a byte,
     // a '<' or a '"', that begins the next literal).
@@ -336,7 +336,7 @@ void ObjectShapes::learn(const char* objectEnd) {
     at = cut.from + cut.size;
   }
   if (size == at) return;
-  addPiece(size - at, ObjectShape::Cut::End, FieldCount);
+  addPiece(size - at, ObjectShape::Cut::End, std::nullopt);
   shape.literals.append(Padding, '\0');
 
   auto known = std::find_if(order_.begin(), order_.end(), [&](std::uint8_t slot) { return slots_[slot] == shape; });

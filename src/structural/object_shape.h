@@ -27,12 +27,9 @@
 
 namespace objtable::structural {
 
-// The row's values, in the row's order; FieldCount for a run that is none.
-enum Field : std::uint8_t { Type, PosX, PosY, Orientation, Player, Name, FieldCount };
-
 // The values of one object, each up to the end of its run; a field its
 // shape has no run for is empty.
-using Values = std::array<std::string_view, FieldCount>;
+using Values = PerField<std::string_view>;
 
 // A learned shape: the object's bytes between its cuts, and each cut.
 struct ObjectShape {
@@ -40,7 +37,7 @@ struct ObjectShape {
   struct Piece {
     std::uint32_t literalSize;  // the bytes before the cut, in literals
     Cut cut;
-    Field field;                 // what a run is to the row
+    std::optional<Field> field;  // what a run is to the row, if anything
     std::uint32_t lastVectorAt;  // in the literal, for the reader's vector width
     std::uint32_t literalMask;   // the bytes of that vector the literal fills
     bool operator==(const Piece&) const = default;
@@ -90,11 +87,11 @@ class ObjectShapes {
   ShapeRead read(std::span<const char> text, Values& values);
 
   // What the general reader found in the object it is reading, in document
-  // order: a text run (for `field`, or none) and an attribute value, each as
+  // order: a text run (for `field`, if any) and an attribute value, each as
   // the span of the window it lies in. Noted only while the whole object
   // lies in one window: see beforeSlide.
   void begin(const char* objectAt) noexcept;
-  void noteRun(std::string_view run, Field field);
+  void noteRun(std::string_view run, std::optional<Field> field);
   void noteAttributeValue(std::string_view value);
   // The window is about to slide: what was noted of it is void.
   void beforeSlide() noexcept {
@@ -109,12 +106,12 @@ class ObjectShapes {
   struct Noted {
     std::uint32_t from, size;  // in the object
     ObjectShape::Cut cut;
-    Field field;
+    std::optional<Field> field;
   };
   using ReadAs = ShapeRead (*)(const ObjectShape& shape, std::span<const char> text, Values& values,
                                ShapeProgress& progress);
 
-  void note(std::string_view bytes, ObjectShape::Cut cut, Field field);
+  void note(std::string_view bytes, ObjectShape::Cut cut, std::optional<Field> field);
 
   std::size_t width_;  // of the kernel's vectors, 0 for none
   ReadAs readAs_[2];   // without and with values cut at a NUL

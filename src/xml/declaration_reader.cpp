@@ -8,8 +8,8 @@ std::optional<XmlNode> parseDeclaration(TextCursor& cursor) {
   cursor.advanceToNextOpen();  // whatever precedes the first tag (a byte-order mark, blank lines) is passed over
   // Nothing is required after "xml", not even a space; a text that ends
   // within these five bytes holds no declaration.
-  if (!cursor.startsWith("<?xml")) return std::nullopt;
-  cursor.step(5);
+  if (!cursor.startsWith(grammar::DeclarationStart)) return std::nullopt;
+  cursor.step(grammar::DeclarationStart.size());
 
   XmlNode declaration(NodeKind::Declaration);
   // Only a '?' where an attribute could begin ends the declaration; one

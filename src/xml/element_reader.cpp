@@ -29,7 +29,7 @@ std::size_t ElementReader::readAttributes(std::vector<XmlAttribute>& attributes)
   TextCursor& cursor = *cursor_;
   std::size_t used = 0;
   for (;;) {
-    if (isWhitespace(cursor.current())) {
+    if (grammar::isWhitespace(cursor.current())) {
       cursor.step();
       if (cursor.current() == '>') return used;
       continue;

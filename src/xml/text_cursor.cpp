@@ -42,8 +42,8 @@ void TextCursor::tokenAcrossWindows(char first, char second, std::string& token)
   const std::uint64_t start = position();
   for (;;) {
     if (at_ == end_ && !refill()) cutOff();  // cut off by the end of the text
-    // At most ScanLimit bytes of token and its delimiter may be looked at.
-    const std::size_t budget = ScanLimit + 1 - token.size();
+    // At most TokenLimit bytes of token and its delimiter may be looked at.
+    const std::size_t budget = grammar::TokenLimit + 1 - token.size();
     const char* const stop = at_ + std::min(left(), budget);
     if (const char* found = scan::findEither(at_, stop, first, second); found != stop) {
       token.append(at_, static_cast<std::size_t>(found - at_));
@@ -51,7 +51,7 @@ void TextCursor::tokenAcrossWindows(char first, char second, std::string& token)
       return;
     }
     if (static_cast<std::size_t>(stop - at_) == budget) {
-      throw FormatError{DocumentFault::TokenTooLong, start + ScanLimit};  // the byte past the limit
+      throw FormatError{DocumentFault::TokenTooLong, start + grammar::TokenLimit};  // the byte past the limit
     }
     token.append(at_, static_cast<std::size_t>(stop - at_));
     at_ = stop;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "stage/format_error.h"
+#include "stage/grammar.h"
 #include "document/document_text.h"
 
 #if defined(__SSE2__)
@@ -18,13 +19,6 @@
 #endif
 
 namespace objtable {
-
-// The longest element name, attribute name, attribute value or text run that
-// the readers accept. It bounds what one token can cost, and the documents
-// never need more.
-inline constexpr std::uint32_t ScanLimit = 4096;
-
-inline bool isWhitespace(char c) noexcept { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
 // Searches within [p, stop), sixteen bytes at a time where SSE2 is there and
 // sixteen bytes are left, never loading a byte at or past `stop`. Tokens,
@@ -61,15 +55,14 @@ inline const char* skipWhitespace(const char* p, const char* stop) noexcept {
 #if defined(__SSE2__)
   while (stop - p >= 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i blank = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))),
-        _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\r'))));
+    __m128i blank = _mm_setzero_si128();
+    for (const char c : grammar::Whitespace) blank = _mm_or_si128(blank, _mm_cmpeq_epi8(block, _mm_set1_epi8(c)));
     const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFu;
     if (other != 0) return p + __builtin_ctz(other);
     p += 16;
   }
 #endif
-  while (p != stop && isWhitespace(*p)) ++p;
+  while (p != stop && grammar::isWhitespace(*p)) ++p;
   return p;
 }
 
@@ -140,13 +133,13 @@ class TextCursor {
 
   // Copies into `token` everything from here up to, not including,
   // `delimiter`, and leaves the cursor on the delimiter. A token longer than
-  // ScanLimit, or one that the end of the text cuts off, is a FormatError.
+  // grammar::TokenLimit, or one that the end of the text cuts off, is a FormatError.
   void tokenUntil(char delimiter, std::string& token) { tokenUntilEither(delimiter, delimiter, token); }
   // The same up to whichever of two delimiters comes first. Inlined into
   // every caller, so each search runs with its own delimiters in registers;
   // the copy itself is one out-of-line call.
   [[gnu::always_inline]] void tokenUntilEither(char first, char second, std::string& token) {
-    const char* const stop = at_ + std::min<std::size_t>(left(), ScanLimit + 1);
+    const char* const stop = at_ + std::min<std::size_t>(left(), grammar::TokenLimit + 1);
     const char* const found = scan::findEither(at_, stop, first, second);
     if (found == stop) {
       tokenAcrossWindows(first, second, token);

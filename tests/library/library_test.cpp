@@ -458,6 +458,25 @@ TEST(Library, Version) {
                                         std::to_string(OBJTABLE_VERSION_PATCH));
 }
 
+// The columns' names are those of the tool's header line, in its order.
+TEST(Library, ColumnNames) {
+  const Field fields[] = {Field::Type, Field::PosX, Field::PosY, Field::Orientation, Field::Player, Field::Name};
+  std::string joined;
+  for (const Field field : fields) {
+    if (!joined.empty()) joined += ',';
+    joined += columnName(field);
+  }
+  EXPECT_EQ(joined, testing::HeaderLine);
+  EXPECT_EQ(columnName(Field::Orientation), "Orientation");
+  EXPECT_EQ(columnName(static_cast<Field>(FieldCount)), "");
+}
+
+// The descriptions that name the grammar's limit and declaration.
+TEST(Library, DescriptionsOfTheGrammarsRules) {
+  EXPECT_EQ(describe(DocumentFault::TokenTooLong), "a name, value or text longer than 4096 bytes");
+  EXPECT_EQ(describe(DocumentFault::WrongDeclaration), "the declaration is not version=\"1.0\" encoding=\"utf-8\"");
+}
+
 // Any number of threads read different files at once: the results are those
 // of one thread reading them in turn.
 TEST(Library, ThreadsReadIndependently) {

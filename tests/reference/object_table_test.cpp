@@ -120,6 +120,13 @@ TEST(ObjectTable, Rows) {
       {"trailing whitespace kept, leading dropped",
        Declaration + Preamble + object("\n  Tower  ", "\t1 ", " 2\n", "3", "4", "\r\n Gate \n ") + Ending,
        Header + "\nTower  ,1 ,2\n,3,4,Gate \n "},
+      {"only space, line feed, tab and carriage return are whitespace",
+       Declaration + Preamble + object(" \n\t\r\f\vT", "\v1", "2", "3", "4", "\r\n\t N") + Ending,
+       Header + "\n\f\vT,\v1,2,3,4,N"},
+      {"values from the 1st, 3rd, 5th and 7th children and the 2nd's first two",
+       Declaration + Preamble +
+           "<O><A>a</A><B><C>c</C><D>d</D><E>e</E></B><F>f</F><G>g</G><H>h</H><I>i</I><J>j</J><K>k</K></O>" + Ending,
+       Header + "\na,c,d,f,h,j"},
       {"a value stops at a NUL byte",
        Declaration + Preamble + object("To\0wer"s, "1", "2", "3", "4", "Ga\0te"s) + Ending, Header + "\nTo,1,2,3,4,Ga"},
       {"UTF-8 unchanged", Declaration + Preamble + object("Château", "1", "2", "3", "4", "北門") + Ending,

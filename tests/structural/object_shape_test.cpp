@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -289,13 +290,12 @@ TEST(ObjectShapes, WhatFollowsAShapedObject) {
 // block of exactly its size, so that a sanitizer build sees any load past
 // the text's end; only the whole object is read, with its values.
 TEST(ObjectShapes, ReadingByShapeStaysInsideTheText) {
-  using structural::Field;
   // An object's bytes and the runs and values the general path notes in it.
   struct Object {
     std::string bytes;
     struct Cut {
       std::size_t from, size;
-      Field field;  // FieldCount for a value or an ignored run
+      std::optional<Field> field;  // none for a value or an ignored run
       bool run;
     };
     std::vector<Cut> cuts;
@@ -303,7 +303,7 @@ TEST(ObjectShapes, ReadingByShapeStaysInsideTheText) {
       bytes += s;
       return *this;
     }
-    Object& cut(std::string_view s, Field field, bool run = true) {
+    Object& cut(std::string_view s, std::optional<Field> field, bool run = true) {
       cuts.push_back({bytes.size(), s.size(), field, run});
       bytes += s;
       return *this;
@@ -311,10 +311,10 @@ TEST(ObjectShapes, ReadingByShapeStaysInsideTheText) {
   };
   const auto object = [](const std::string& v) {
     Object o;
-    o.literal("<O a=\"").cut(v, structural::FieldCount, false).literal("\"><T>").cut(v + "t", structural::Type);
-    o.literal("</T><P><X>").cut("1"s + v, structural::PosX).literal("</X><Y>").cut("2", structural::PosY);
-    o.literal("</Y></P><R>").cut(v, structural::Orientation).literal("</R><H>").cut("h", structural::FieldCount);
-    o.literal("</H><L>").cut("4", structural::Player).literal("</L><F></F><N>").cut(v, structural::Name);
+    o.literal("<O a=\"").cut(v, std::nullopt, false).literal("\"><T>").cut(v + "t", Field::Type);
+    o.literal("</T><P><X>").cut("1"s + v, Field::PosX).literal("</X><Y>").cut("2", Field::PosY);
+    o.literal("</Y></P><R>").cut(v, Field::Orientation).literal("</R><H>").cut("h", std::nullopt);
+    o.literal("</H><L>").cut("4", Field::Player).literal("</L><F></F><N>").cut(v, Field::Name);
     return o.literal("</N></O>");
   };
   // Values of sizes around the vector widths, so that loads end at every
@@ -347,10 +347,10 @@ TEST(ObjectShapes, ReadingByShapeStaysInsideTheText) {
         }
         ASSERT_EQ(read, length) << size;
         const std::string v(size, 'b');
-        EXPECT_EQ(values[structural::Type], v + "t");
-        EXPECT_EQ(values[structural::PosX], "1"s + v);
-        EXPECT_EQ(values[structural::Orientation], v);
-        EXPECT_EQ(values[structural::Name], v);
+        EXPECT_EQ(values[Field::Type], v + "t");
+        EXPECT_EQ(values[Field::PosX], "1"s + v);
+        EXPECT_EQ(values[Field::Orientation], v);
+        EXPECT_EQ(values[Field::Name], v);
       }
     }
   }

@@ -1,10 +1,12 @@
 #include "container_builder.h"
 
+#include "base/byte_order.h"
 #include "expected_output.h"
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 namespace objtable::testing {
@@ -17,7 +19,8 @@ void putMagic(std::string& out, const std::string& magic) {
 }
 void putByte(std::string& out, std::uint8_t value) { out += static_cast<char>(value); }
 void putU32(std::string& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFF);
+  const std::array<char, 4> bytes = littleEndian32(value);
+  out.append(bytes.data(), bytes.size());
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ std::optional<XmlNode> readDeclaration(TextCursor& cursor) {
 }
 
 TEST(DeclarationReader, Cases) {
-  const std::string at = std::string(ScanLimit, 'n');
-  const std::string over = std::string(ScanLimit + 1, 'n');
+  const std::string at = std::string(grammar::TokenLimit, 'n');
+  const std::string over = std::string(grammar::TokenLimit + 1, 'n');
   const Case cases[] = {
       {"standard", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<a>", R"(?(version="1.0" encoding="utf-8"))", 38},
       {"byte-order mark and blank lines first", "\xEF\xBB\xBF\r\n\n<?xml version=\"1.0\"?>", R"(?(version="1.0"))", 27},
@@ -46,8 +46,8 @@ TEST(DeclarationReader, Cases) {
       {"single quotes around values", "<?xml a='1' b='2'?>", Fails},
       {"byte after ? not checked", "<?xml a=\"1\"?x<b>", R"(?(a="1"))", 13},
       {"target that only begins with xml", "<?xml-stylesheet href=\"s.css\"?>", R"(?(-stylesheet href="s.css"))", 31},
-      {"name at the limit", "<?xml " + at + "=\"v\"?>", "?(" + at + "=\"v\")", ScanLimit + 12},
-      {"value at the limit", "<?xml a=\"" + at + "\"?>", "?(a=\"" + at + "\")", ScanLimit + 12},
+      {"name at the limit", "<?xml " + at + "=\"v\"?>", "?(" + at + "=\"v\")", grammar::TokenLimit + 12},
+      {"value at the limit", "<?xml a=\"" + at + "\"?>", "?(a=\"" + at + "\")", grammar::TokenLimit + 12},
       {"name over the limit", "<?xml " + over + "=\"v\"?>", Fails},
       {"value over the limit", "<?xml a=\"" + over + "\"?>", Fails},
       // Not a declaration: nothing, with the cursor on the first '<' (or at the end).

@@ -110,20 +110,20 @@ TEST(ElementReader, EndOfText) {
 }
 
 TEST(ElementReader, TokensUpToTheLimit) {
-  const std::string at = std::string(ScanLimit, 'n');
-  const std::string over = std::string(ScanLimit + 1, 'n');
+  const std::string at = std::string(grammar::TokenLimit, 'n');
+  const std::string over = std::string(grammar::TokenLimit + 1, 'n');
   const Case cases[] = {
-      {"name at the limit", "<" + at + "></" + at + ">", at, 2 * ScanLimit + 5},
+      {"name at the limit", "<" + at + "></" + at + ">", at, 2 * grammar::TokenLimit + 5},
       {"name over the limit", "<" + over + "></" + over + ">", Fails},
       {"name over the limit ending in a space", "<" + over + " >", Fails},
-      {"attribute name at the limit", "<a " + at + "=\"v\"></a>", "a(" + at + "=\"v\")", ScanLimit + 12},
+      {"attribute name at the limit", "<a " + at + "=\"v\"></a>", "a(" + at + "=\"v\")", grammar::TokenLimit + 12},
       {"attribute name over the limit", "<a " + over + "=\"v\"></a>", Fails},
-      {"value at the limit", "<a x=\"" + at + "\"></a>", "a(x=\"" + at + "\")", ScanLimit + 12},
+      {"value at the limit", "<a x=\"" + at + "\"></a>", "a(x=\"" + at + "\")", grammar::TokenLimit + 12},
       {"value over the limit", "<a x=\"" + over + "\"></a>", Fails},
-      {"text at the limit", "<a>" + at + "</a>", "a{\"" + at + "\"}", ScanLimit + 7},
+      {"text at the limit", "<a>" + at + "</a>", "a{\"" + at + "\"}", grammar::TokenLimit + 7},
       {"text over the limit", "<a>" + over + "</a>", Fails},
       // Dropped leading whitespace does not count towards the text's length.
-      {"text at the limit after indentation", "<a>\n    " + at + "</a>", "a{\"" + at + "\"}", ScanLimit + 12},
+      {"text at the limit after indentation", "<a>\n    " + at + "</a>", "a{\"" + at + "\"}", grammar::TokenLimit + 12},
   };
   for (const Case& c : cases) check(c);
 }
@@ -131,7 +131,7 @@ TEST(ElementReader, TokensUpToTheLimit) {
 // A child's text may reach the limit however long the parent's content is.
 TEST(ElementReader, LimitIsPerToken) {
   std::string text = "<a>";
-  for (int i = 0; i < 10; ++i) text += "<b>" + std::string(ScanLimit, 't') + "</b>";
+  for (int i = 0; i < 10; ++i) text += "<b>" + std::string(grammar::TokenLimit, 't') + "</b>";
   text += "</a>";
   for (const std::size_t window : testing::WindowSizes) {
     CursorOver cursor(text, window);

@@ -87,7 +87,7 @@ TEST(TextCursor, TokensUpToTheLimitAcrossWindows) {
     std::string text;
     bool accepted;
   };
-  const std::string at(ScanLimit, 't');
+  const std::string at(grammar::TokenLimit, 't');
   const Case cases[] = {
       {"empty token", "=", true},
       {"short token", "abc=", true},

@@ -4,7 +4,7 @@
 
 #include <zlib.h>
 
-#include <array>
+#include <cstddef>
 #include <memory>
 #include <new>
 #include <string>
@@ -30,51 +30,62 @@ namespace {
 
 using namespace objtable;
 
+// The name of `value` from `names`, one per enumerator in order: a list of
+// any other length does not compile, and a value past its end (never made
+// by the library) has no name.
+template <std::size_t Count, typename Enum, std::size_t N>
+const char* nameIn(const char* const (&names)[N], Enum value) noexcept {
+  static_assert(N == Count, "one name for each enumerator");
+  const auto index = static_cast<std::size_t>(value);
+  return index < N ? names[index] : "";
+}
+
 const char* nameOf(Outcome outcome) noexcept {
-  constexpr std::array<const char*, 5> names{"Table", "OpenFailed", "ContainerRejected", "DocumentError", "NotRead"};
-  return names[static_cast<std::size_t>(outcome)];
+  constexpr const char* names[] = {"Table", "OpenFailed", "ContainerRejected", "DocumentError", "NotRead"};
+  return nameIn<OutcomeCount>(names, outcome);
 }
 
 const char* nameOf(Rejection rejection) noexcept {
-  constexpr std::array<const char*, 6> names{
-      "", "HeaderCheckFailed", "StreamFailed", "OutOfMemory", "TableTooLarge", "InternalFault"};
-  return names[static_cast<std::size_t>(rejection)];
+  constexpr const char* names[] = {"", "HeaderCheckFailed", "StreamFailed", "OutOfMemory", "TableTooLarge",
+                                   "InternalFault"};
+  return nameIn<RejectionCount>(names, rejection);
 }
 
 const char* nameOf(HeaderCheck check) noexcept {
-  constexpr std::array<const char*, 13> names{"Passed",
-                                              "FirstMagic",
-                                              "FirstVersion",
-                                              "SecondMagic",
-                                              "SecondVersion",
-                                              "SecondBlockFirstValue",
-                                              "SecondBlockSecondValue",
-                                              "SecondBlockThirdValue",
-                                              "ThirdMagic",
-                                              "ThirdVersion",
-                                              "FormatMagic",
-                                              "SectionLength",
-                                              "HeaderCutShort"};
-  return names[static_cast<std::size_t>(check)];
+  constexpr const char* names[] = {"Passed",
+                                   "FirstMagic",
+                                   "FirstVersion",
+                                   "SecondMagic",
+                                   "SecondVersion",
+                                   "SecondBlockFirstValue",
+                                   "SecondBlockSecondValue",
+                                   "SecondBlockThirdValue",
+                                   "ThirdMagic",
+                                   "ThirdVersion",
+                                   "FormatMagic",
+                                   "SectionLength",
+                                   "HeaderCutShort"};
+  return nameIn<HeaderCheckCount>(names, check);
 }
 
 const char* nameOf(StreamFault fault) noexcept {
-  constexpr std::array<const char*, 6> names{"Corrupt",        "CutShort",         "LargerThanClaimed",
-                                             "ChecksumFailed", "PresetDictionary", "ReadFailed"};
-  return names[static_cast<std::size_t>(fault)];
+  constexpr const char* names[] = {"Corrupt",        "CutShort",         "LargerThanClaimed",
+                                   "ChecksumFailed", "PresetDictionary", "ReadFailed"};
+  return nameIn<StreamFaultCount>(names, fault);
 }
 
 const char* nameOf(DocumentFault fault) noexcept {
-  constexpr std::array<const char*, 10> names{"NoDeclaration", "WrongDeclaration", "ListNotFound", "ListCutOff",
-                                              "UnexpectedTag", "EndTagMismatch",   "TokenTooLong", "TextCutOff",
-                                              "MissingChild",  "MissingText"};
-  return names[static_cast<std::size_t>(fault)];
+  constexpr const char* names[] = {"NoDeclaration", "WrongDeclaration", "ListNotFound", "ListCutOff",
+                                   "UnexpectedTag", "EndTagMismatch",   "TokenTooLong", "TextCutOff",
+                                   "MissingChild",  "MissingText"};
+  return nameIn<DocumentFaultCount>(names, fault);
 }
 
 void joinValues(const Table& table, std::string& out) {
   std::size_t size = 0;
   for (const Object& o : table) {
-    size += o.type.size() + o.posX.size() + o.posY.size() + o.orientation.size() + o.player.size() + o.name.size() + 6;
+    size += o.type.size() + o.posX.size() + o.posY.size() + o.orientation.size() + o.player.size() + o.name.size() +
+            FieldCount;  // a NUL after each
   }
   out.reserve(size);
   for (const Object& o : table) {
