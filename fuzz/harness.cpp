@@ -116,7 +116,12 @@ StageRecord recordStage(DocumentStage stage, std::string_view text, std::size_t 
   RecordingSink sink(record);
   try {
     DocumentText document(text, window);
-    stage(document, sink);
+    try {
+      stage(document, sink);
+    } catch (const FormatError& error) {
+      record.errorPosition = document.positionAt(error.offset);
+      throw;
+    }
     record.calls += "returned";
   } catch (const FormatError& error) {
     record.error = error;
@@ -128,15 +133,38 @@ StageRecord recordStage(DocumentStage stage, std::string_view text, std::size_t 
   return record;
 }
 
+// Where the record's fault is told to be, if anywhere other than where the
+// whole text puts it.
+std::string misplacedFault(const StageRecord& record, std::string_view text) {
+  if (!record.error) return "";
+  const detail::TextPosition expected = detail::textPositionAt(text, record.error->offset);
+  if (record.errorPosition && record.errorPosition->line == expected.line &&
+      record.errorPosition->column == expected.column) {
+    return "";
+  }
+  const std::string told = record.errorPosition ? std::to_string(record.errorPosition->line) + ":" +
+                                                      std::to_string(record.errorPosition->column)
+                                                : "nowhere";
+  return "fault at " + told + ", not " + std::to_string(expected.line) + ":" + std::to_string(expected.column) + "\n";
+}
+
 std::string readersDisagree(std::string_view text, std::size_t window) {
-  const std::string expected = recordStage(exportObjectTable, text, window).calls;
+  const StageRecord node = recordStage(exportObjectTable, text, window);
+  const std::string& expected = node.calls;
   std::string differences;
+  if (const std::string misplaced = misplacedFault(node, text); !misplaced.empty()) {
+    differences += "node reader: " + misplaced;
+  }
   constexpr std::pair<structural::Kernel, DocumentStage> kernels[] = {
       {structural::Kernel::Sse2, scanWith<structural::Kernel::Sse2>},
       {structural::Kernel::Avx2, scanWith<structural::Kernel::Avx2>}};
   for (const auto& [kernel, stage] : kernels) {
     if (!structural::kernelRuns(kernel)) continue;
-    const std::string got = recordStage(stage, text, window).calls;
+    const StageRecord record = recordStage(stage, text, window);
+    const std::string& got = record.calls;
+    if (const std::string misplaced = misplacedFault(record, text); !misplaced.empty()) {
+      differences += (kernel == structural::Kernel::Avx2 ? "AVX2 kernel: " : "SSE2 kernel: ") + misplaced;
+    }
     if (got != expected) {
       differences += (kernel == structural::Kernel::Avx2 ? "AVX2" : "SSE2");
       differences += " kernel:\n" + got + "\nnode reader:\n" + expected + "\n";

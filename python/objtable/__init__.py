@@ -140,20 +140,48 @@ class DocumentError(Error):
 
     ``objects`` is a Table of the objects before the fault (the rows the tool
     shows before its error), ``offset`` the byte offset in the inflated
-    document where reading stopped. It pickles with its objects.
+    document where reading stopped, ``line`` and ``column`` the same place
+    (1-based; a column counts characters, a well-formed UTF-8 sequence one,
+    each other byte one) and ``object`` the 0-based index of the object being
+    read (None when the fault comes before the object list). It pickles with
+    its objects.
     """
 
-    def __init__(self, message: str, filename: Any = None, *, objects: Table, offset: int) -> None:
+    def __init__(
+        self,
+        message: str,
+        filename: Any = None,
+        *,
+        objects: Table,
+        offset: int,
+        line: int | None = None,
+        column: int | None = None,
+        object: int | None = None,
+    ) -> None:
         super().__init__(message, filename)
         self.objects = objects
         self.offset = offset
+        self.line = line
+        self.column = column
+        self.object = object
 
     def __reduce__(self) -> tuple[Any, ...]:
-        return (_document_error, (self.args[0], self.filename, self.objects, self.offset))
+        return (
+            _document_error,
+            (self.args[0], self.filename, self.objects, self.offset, self.line, self.column, self.object),
+        )
 
 
-def _document_error(message: str, filename: Any, objects: Table, offset: int) -> DocumentError:
-    return DocumentError(message, filename, objects=objects, offset=offset)
+def _document_error(
+    message: str,
+    filename: Any,
+    objects: Table,
+    offset: int,
+    line: int | None = None,
+    column: int | None = None,
+    object: int | None = None,
+) -> DocumentError:
+    return DocumentError(message, filename, objects=objects, offset=offset, line=line, column=column, object=object)
 
 
 def failure_message(error: BaseException) -> str:
@@ -167,12 +195,31 @@ def failure_message(error: BaseException) -> str:
     return str(error)
 
 
+def _located_reason(error: BaseException) -> str:
+    """failure_message's reason, for a document error followed by where the
+    fault is, as the command and the page give it: "document error at byte
+    210: ... (line 12, column 7, object 3)" (no object before the list)."""
+    reason = failure_message(error)
+    if not isinstance(error, DocumentError) or error.line is None:
+        return reason
+    place = f"line {error.line}, column {error.column}"
+    return f"{reason} ({place})" if error.object is None else f"{reason} ({place}, object {error.object})"
+
+
 def _failure_exception(failure: _objtable._Failure, filename: Any) -> Exception:
     if failure.kind == "open":
         # OSError(errno, ...) gives the subclass for errno, as open() would.
         return OSError(failure.error, os.strerror(failure.error), filename)
     if failure.kind == "document" and failure.objects is not None:
-        return DocumentError(failure.message, filename, objects=failure.objects, offset=failure.offset)
+        return DocumentError(
+            failure.message,
+            filename,
+            objects=failure.objects,
+            offset=failure.offset,
+            line=failure.line,
+            column=failure.column,
+            object=failure.object,
+        )
     return ContainerError(failure.message, filename)
 
 

@@ -27,7 +27,10 @@ Output:
   come out unchanged (surrogateescape), in CSV and in JSON alike.
 
 A file that cannot be read adds no rows (not even the objects before a
-document's fault) and one line to standard error: "objtable: PATH: reason".
+document's fault) and one line to standard error: "objtable: PATH: reason";
+a document error's reason ends in where the fault is: "(line L, column C,
+object K)", the object the 0-based index of the one being read (none
+before the object list).
 Exit status: 0 when every file was read, 1 when any failed (or the output
 could not be written), 2 for bad usage.
 
@@ -174,7 +177,7 @@ def _to_stdout(args: argparse.Namespace) -> bool:
     for path, table in _tables(args):
         if isinstance(table, Exception):
             stdout.flush()  # the rows so far before the error line, for a reader of both streams
-            _fail(path, objtable.failure_message(table))
+            _fail(path, objtable._located_reason(table))
             all_read = False
             continue
         writer.write(table, path if with_path else None)
@@ -196,7 +199,7 @@ def _to_directory(args: argparse.Namespace) -> bool:
         stem = "stdin" if path == "-" else os.path.splitext(os.path.basename(os.path.normpath(path)))[0]
         name = stem + suffix
         if isinstance(table, Exception):
-            _fail(path, objtable.failure_message(table))
+            _fail(path, objtable._located_reason(table))
             all_read = False
         elif name in written:
             _fail(path, f"another input already wrote {name}")
@@ -225,7 +228,7 @@ def _to_page(args: argparse.Namespace) -> bool:
     all_read = True
     for path, entry in entries:
         if isinstance(entry, Exception):
-            _fail(path, objtable.failure_message(entry))
+            _fail(path, objtable._located_reason(entry))
             all_read = False
     return all_read
 

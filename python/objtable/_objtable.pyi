@@ -31,6 +31,9 @@ class _Failure:
     error: int
     offset: int
     objects: Table | None
+    line: int | None
+    column: int | None
+    object: int | None
 
 def version() -> str: ...
 def _set_object_type(type: Any) -> None: ...

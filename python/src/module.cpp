@@ -168,7 +168,12 @@ struct Failure {
   int error = 0;             // errno, for "open"
   std::uint64_t offset = 0;  // for "document"
   py::object objects;        // for "document": a Table of the objects before the fault
+  // For "document": the fault's line and column, and the object being read
+  // (None before the list).
+  py::object line = py::none(), column = py::none(), object = py::none();
 };
+
+py::object intOrNone(const auto& value) { return value ? py::cast(*value) : py::none(); }
 
 py::object converted(objtable::Result result, bool raw) {
   const auto viewOf = [&] {
@@ -183,6 +188,9 @@ py::object converted(objtable::Result result, bool raw) {
       return py::cast(Failure{"container", result.message(), 0, 0, py::none()});
     case objtable::Outcome::DocumentError: {
       Failure failure{"document", result.message(), 0, result.documentOffset().value_or(0), py::none()};
+      failure.line = intOrNone(result.documentLine());
+      failure.column = intOrNone(result.documentColumn());
+      failure.object = intOrNone(result.documentObject());
       failure.objects = py::cast(viewOf());
       return py::cast(std::move(failure));
     }
@@ -412,7 +420,10 @@ pandas.)doc")
       .def_readonly("message", &Failure::message)
       .def_readonly("error", &Failure::error)
       .def_readonly("offset", &Failure::offset)
-      .def_readonly("objects", &Failure::objects);
+      .def_readonly("objects", &Failure::objects)
+      .def_readonly("line", &Failure::line)
+      .def_readonly("column", &Failure::column)
+      .def_readonly("object", &Failure::object);
 
   module.def("read_file", &readFile, py::arg("path"), py::arg("raw"),
              "Reads the container at a path (bytes); a Table or a _Failure.");

@@ -6,6 +6,7 @@
 #include <memory>
 #include <system_error>
 
+#include "document/text_position.h"
 #include "library/table_storage.h"
 #include "objtable/objtable.h"
 
@@ -51,12 +52,21 @@ struct Access {
     result.streamFault_ = fault;
     return result;
   }
-  static Result ofDocumentError(Table objectsBefore, DocumentFault fault, std::uint64_t offset) {
+  // `position`: the fault's line and column, where the reader could tell
+  // them; `object`: the object being read, none before the list.
+  static Result ofDocumentError(Table objectsBefore, DocumentFault fault, std::uint64_t offset,
+                                std::optional<TextPosition> position = std::nullopt,
+                                std::optional<std::size_t> object = std::nullopt) {
     Result result;
     result.outcome_ = Outcome::DocumentError;
     result.table_ = std::move(objectsBefore);
     result.documentFault_ = fault;
     result.documentOffset_ = offset;
+    if (position) {
+      result.documentLine_ = position->line;
+      result.documentColumn_ = position->column;
+    }
+    result.documentObject_ = object;
     return result;
   }
 };

@@ -94,6 +94,7 @@ void exportObjectTable(DocumentText& document, RowSink& rows) {
   XmlNode object;
   for (;;) {
     const std::uint64_t objectAt = cursor.position();
+    cursor.pin(DocumentText::ObjectPin);
     if (!reader.read(object)) cursor.failAtEnd(DocumentFault::ListCutOff);
     try {
       rows.addRow(rowOf(object));  // checked whole before any of it is handed over

@@ -119,7 +119,12 @@ def test_every_file_as_the_native_library_reads_it(page, folder):
         reading = native(folder, name)
         outcomes[name] = reading["outcome"]
         reason = section(page, name).find_element(By.CSS_SELECTOR, ".reason").get_attribute("textContent")
-        assert reason == reading["message"], name
+        place = ""
+        if reading["outcome"] == "DocumentError":
+            assert reading["line"] >= 1 and reading["column"] >= 1, name
+            place = f' (line {reading["line"]}, column {reading["column"]}'
+            place += f', object {reading["object"]})' if reading["object"] >= 0 else ")"
+        assert reason == reading["message"] + place, name
     assert outcomes == {"header.qzf": "ContainerRejected", "cut.qzf": "ContainerRejected",
                         "document.qzf": "DocumentError", "not-a-container.txt": "ContainerRejected"}
     assert "zlib 1.3.1" in page.find_element(By.ID, "objtable-status").text

@@ -10,7 +10,7 @@
     const text = (pointer) => module.UTF8ToString(pointer);
     // A new object each time: the worker moves a reading's buffer away.
     const outOfMemory = () => ({
-      outcome: "ContainerRejected", rejection: "OutOfMemory", detail: "", fault: "", offset: 0,
+      outcome: "ContainerRejected", rejection: "OutOfMemory", detail: "", fault: "", offset: 0, line: 0, column: 0, object: -1,
       message: "container rejected: out of memory", count: 0, values: new Uint8Array(0),
     });
     return {
@@ -27,6 +27,9 @@
         const result = {};
         for (const name of Names) result[name] = text(module["_objtable_" + name](reading));
         result.offset = module._objtable_offset(reading);
+        result.line = module._objtable_line(reading);
+        result.column = module._objtable_column(reading);
+        result.object = module._objtable_object(reading);
         result.count = module._objtable_row_count(reading);
         const values = module._objtable_values(reading);
         result.values = module.HEAPU8.slice(values, values + module._objtable_values_size(reading));

@@ -55,11 +55,19 @@
     section.querySelector("h2").after(bar);
   }
 
+  // Where a document error is, as the command says it: " (line 12, column
+  // 7, object 3)"; nothing for any other failure.
+  function placeOf(result) {
+    if (result.outcome !== "DocumentError" || !result.line) return "";
+    const object = result.object >= 0 ? `, object ${result.object}` : "";
+    return ` (line ${result.line}, column ${result.column}${object})`;
+  }
+
   // Marks for timing tools: where a file's time goes.
   function show(name, { result, columns, timing }) {
     performance.mark("objtable-file-read", { detail: timing }); // timing: the worker's steps
     if (result.outcome !== "Table") {
-      view.add({ path: name, error: ObjtableWasm.errorClassOf(result), message: result.message });
+      view.add({ path: name, error: ObjtableWasm.errorClassOf(result), message: result.message + placeOf(result) });
       return;
     }
     view.add({ path: name, columns });

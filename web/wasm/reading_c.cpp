@@ -134,6 +134,21 @@ double objtable_offset(const objtable_reading* r) {
   return static_cast<double>(r->result.documentOffset().value_or(0));
 }
 
+double objtable_line(const objtable_reading* r) {
+  if (r->outOfMemory) return 0;
+  return static_cast<double>(r->result.documentLine().value_or(0));
+}
+
+double objtable_column(const objtable_reading* r) {
+  if (r->outOfMemory) return 0;
+  return static_cast<double>(r->result.documentColumn().value_or(0));
+}
+
+double objtable_object(const objtable_reading* r) {
+  if (r->outOfMemory || !r->result.documentObject()) return -1;
+  return static_cast<double>(*r->result.documentObject());
+}
+
 const char* objtable_message(const objtable_reading* r) {
   return r->outOfMemory ? "container rejected: out of memory" : r->message.c_str();
 }

@@ -30,6 +30,11 @@ const char* objtable_fault(const objtable_reading* reading);
 // The document offset where reading stopped (DocumentError), as a double
 // so that JavaScript reads it whole; exact up to 2^53.
 double objtable_offset(const objtable_reading* reading);
+// The same place's line and column (1-based; 0 for no document error), and
+// the index of the object being read (-1 for none: before the list).
+double objtable_line(const objtable_reading* reading);
+double objtable_column(const objtable_reading* reading);
+double objtable_object(const objtable_reading* reading);
 // The library's one-line message.
 const char* objtable_message(const objtable_reading* reading);
 
