@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/driver.h"
+#include "objtable/check.h"
 #include "container/header.h"
 #include "cli/csv_table.h"
 #include "reference/object_table.h"
@@ -178,6 +179,31 @@ int runDifferential(std::span<const std::uint8_t> bytes) {
   const std::span<const std::uint8_t> body = rest(bytes, 1);
   const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
   return readersDisagree(text, window).empty() ? 0 : 1;
+}
+
+int runCheck(std::span<const std::uint8_t> bytes) {
+  const std::size_t window = windowSizeFrom(bytes.empty() ? 0 : bytes[0]);
+  const std::span<const std::uint8_t> body = rest(bytes, 1);
+  const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+  const std::vector<Finding> findings = checkDocument(text);
+  std::uint64_t previous = 0;
+  for (const Finding& finding : findings) {
+    const detail::TextPosition p = detail::textPositionAt(text, finding.offset);
+    if (finding.offset < previous || finding.line != p.line || finding.column != p.column) return 1;
+    const bool error = finding.kind == FindingKind::DocumentError;
+    if (error != (finding.severity == Severity::Error) || (error && &finding != &findings.back())) return 1;
+    previous = finding.offset;
+  }
+  const StageRecord reader = recordStage(scanObjectTable, text, window);
+  const bool faulted = !findings.empty() && findings.back().kind == FindingKind::DocumentError;
+  if (faulted != reader.error.has_value()) return 1;
+  if (!faulted) return 0;
+  const Finding& fault = findings.back();
+  return fault.offset == reader.error->offset && fault.message == describe(reader.error->fault) &&
+                 reader.errorPosition && reader.errorPosition->line == fault.line &&
+                 reader.errorPosition->column == fault.column
+             ? 0
+             : 1;
 }
 
 int runContainer(std::span<const std::uint8_t> bytes) {

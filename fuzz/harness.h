@@ -72,4 +72,11 @@ std::string readersDisagree(std::string_view text, std::size_t window);
 // both readers. Returns 0 when they agree, 1 when not.
 int runDifferential(std::span<const std::uint8_t> bytes);
 
+// The bytes as a document (after a first byte that picks the reader's
+// window) through the check: its findings in document order, each where
+// textPositionAt puts its offset, and its error, when any, last and the
+// reader's own fault at the same offset and place. Returns 0 when so, 1
+// when not.
+int runCheck(std::span<const std::uint8_t> bytes);
+
 }  // namespace objtable::fuzz

@@ -15,12 +15,13 @@ build=build-fuzz
 cmake --preset fuzz >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
-targets="container document inflation differential"
+targets="container document inflation differential check"
 for target in $targets; do mkdir -p "$build/seeds/$target" "$build/corpus/$target"; done
 mkdir -p "$build/artifacts"
 "$build/fuzz/make_seeds" "$build/seeds/container" "$build/seeds/document" "$build/seeds/inflation"
-# The differential target reads documents as the document target does.
+# The differential and check targets read documents as the document target does.
 cp "$build/seeds/document/"* "$build/seeds/differential/"
+cp "$build/seeds/document/"* "$build/seeds/check/"
 # The first byte picks the window (testing::WindowSizes): 9 the default,
 # 4 one of 63 bytes, 0 one byte.
 { printf '\011'; cat examples/sample.qzf; } >"$build/seeds/container/sample-default-window"
@@ -29,6 +30,7 @@ cp "$build/seeds/document/"* "$build/seeds/differential/"
 { printf '\000'; cat examples/sample.xml; } >"$build/seeds/document/sample-one-byte-window"
 { printf '\004'; cat examples/sample.xml; } >"$build/seeds/differential/sample-63-byte-window"
 { printf '\000'; cat examples/sample.xml; } >"$build/seeds/differential/sample-one-byte-window"
+{ printf '\004'; cat examples/sample.xml; } >"$build/seeds/check/sample-63-byte-window"
 
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

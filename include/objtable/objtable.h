@@ -215,3 +215,5 @@ Result readBytes(std::string_view container);
 Result readBytes(const char*) = delete;
 
 }  // namespace objtable
+
+#include "objtable/check.h"

@@ -19,6 +19,8 @@ Functions:
                errors="raise", progress=None)
                                    many files as one pandas DataFrame
     failure_message(error)         the one-line reason of a failure
+    check(path)                    where a container's map will be misread: a list of Finding
+    check_document(data)           the same for a document's bytes
     expand_paths(paths)            the paths a reader takes (glob patterns expanded)
     plot(data, **options)          objtable.plotting.plot (imports matplotlib)
 
@@ -71,9 +73,12 @@ __all__ = [
     "DocumentError",
     "Error",
     "FAILURE_COLUMNS",
+    "Finding",
     "Object",
     "Table",
     "__version__",
+    "check",
+    "check_document",
     "expand_paths",
     "failure_message",
     "loads",
@@ -246,6 +251,56 @@ def loads(data: Any, *, raw: bool = False) -> Table:
     Returns a Table; raises ContainerError or DocumentError as read() does.
     """
     return _raise_failure(_objtable.read_bytes(data, raw), None)
+
+
+if TYPE_CHECKING:
+
+    class Finding(NamedTuple):
+        """One finding of check() (the runtime class documents its fields)."""
+
+        severity: str
+        kind: str
+        offset: int
+        line: int
+        column: int
+        object: int | None
+        excerpt: str
+        message: str
+
+else:
+    Finding = collections.namedtuple(
+        "Finding", ["severity", "kind", "offset", "line", "column", "object", "excerpt", "message"]
+    )
+    Finding.__doc__ = """One place where this reader reads a document otherwise than a standard
+    XML reader would, or fails: ``severity`` "error" (the document error,
+    which ends the findings) or "warning"; ``kind`` the kind's stable name
+    ("self-closing-tag", "document-error", ...); ``offset`` the byte where
+    the construct begins in the document; ``line`` and ``column`` the same
+    place (1-based; a column counts characters, a well-formed UTF-8 sequence
+    one, each other byte one); ``object`` the 0-based index of the object it
+    is in (None outside the object list); ``excerpt`` the bytes there,
+    escaped for display; ``message`` what this reader does there instead."""
+    Finding.__module__ = "objtable"
+
+
+def check(path: Path) -> list[Finding]:
+    """Check the container file at ``path``: every place, in document order,
+    where this reader reads its map's document otherwise than a standard XML
+    reader would, and the document error it meets, last, as an "error"
+    Finding. Raises as read() does for a file that cannot be read or a
+    container that does not inflate. Not findings (documented reading
+    rules): entity references kept as written, leading whitespace dropped
+    from a value."""
+    result = _objtable.check_file(os.fsencode(path))
+    if isinstance(result, _objtable._Failure):
+        raise _failure_exception(result, path)
+    return [Finding(*finding) for finding in result]
+
+
+def check_document(data: Any) -> list[Finding]:
+    """The findings of a document's bytes (bytes or any bytes-like object,
+    as read_document gives them), as check() gives a container's."""
+    return [Finding(*finding) for finding in _objtable.check_document(data)]
 
 
 def _is_pattern(path: str | bytes) -> bool:

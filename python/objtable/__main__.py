@@ -37,6 +37,15 @@ could not be written), 2 for bad usage.
 --html OUT.html writes one self-contained HTML page instead: the files'
 maps and tables, and each failed file with its reason (also on standard
 error, and the status is 1 as above).
+
+--check FILE... checks containers and --check-document DOC... documents (a
+container's inflated text): every place where this reader reads the map
+otherwise than a standard XML reader would, one line each on standard
+output, "PATH:LINE:COLUMN: error|warning: MESSAGE [KIND] (object K)" (no
+object outside the object list), as compilers write them and editors jump
+to; with --json one JSON object a line (keys path, severity, kind, offset,
+line, column, object, excerpt, message). Exit status 1 when any file has an
+error or cannot be read, else 0 (warnings alone: 0).
 """
 
 from __future__ import annotations
@@ -75,6 +84,13 @@ def _parser() -> argparse.ArgumentParser:
     )
     parser.add_argument(
         "--html", metavar="OUT.html", help="write one self-contained HTML page of the files' maps and tables to OUT.html"
+    )
+    checks = parser.add_mutually_exclusive_group()
+    checks.add_argument(
+        "--check", action="store_true", help="check the container files for what this reader reads otherwise"
+    )
+    checks.add_argument(
+        "--check-document", action="store_true", help="check document files (inflated) for the same"
     )
     parser.add_argument("--workers", type=int, default=None, metavar="N", help="threads reading files (default: CPUs)")
     parser.add_argument(
@@ -233,6 +249,48 @@ def _to_page(args: argparse.Namespace) -> bool:
     return all_read
 
 
+def _findings(path: str, documents: bool) -> list[objtable.Finding] | Exception:
+    try:
+        if documents:
+            if path == "-":
+                return objtable.check_document(sys.stdin.buffer.read())
+            with open(path, "rb") as file:
+                return objtable.check_document(file.read())
+        if path == "-":
+            result = objtable._objtable.check_bytes(sys.stdin.buffer.read())
+            if isinstance(result, objtable._objtable._Failure):
+                raise objtable._failure_exception(result, None)
+            return [objtable.Finding(*finding) for finding in result]
+        return objtable.check(path)
+    except (objtable.Error, OSError) as error:
+        return error
+
+
+def _to_check(args: argparse.Namespace) -> bool:
+    stdout = _text_stream(sys.stdout.buffer)
+    clean = True
+    for path in args.files:
+        findings = _findings(path, args.check_document)
+        if isinstance(findings, Exception):
+            stdout.flush()
+            _fail(path, objtable._located_reason(findings))
+            clean = False
+            continue
+        name = "stdin" if path == "-" else os.fsdecode(path)
+        for f in findings:
+            if f.severity == "error":
+                clean = False
+            if args.json:
+                record = {"path": name, **f._asdict()}
+                stdout.write(json.dumps(record, ensure_ascii=False) + "\n")
+            else:
+                place = "" if f.object is None else f" (object {f.object})"
+                stdout.write(f"{name}:{f.line}:{f.column}: {f.severity}: {f.message} [{f.kind}]{place}\n")
+    stdout.flush()
+    stdout.detach()
+    return clean
+
+
 def main(argv: list[str] | None = None) -> int:
     """Run the command; returns its exit status."""
     args = _parser().parse_args(argv)
@@ -240,8 +298,17 @@ def main(argv: list[str] | None = None) -> int:
         _parser().error("--workers must be at least 1")
     if args.html is not None and (args.json or args.output_dir or args.numeric or args.unescape):
         _parser().error("--html writes a page: it takes none of --json, --output-dir, --numeric, --unescape")
+    checking = args.check or args.check_document
+    if checking and (args.html or args.output_dir or args.numeric or args.unescape):
+        _parser().error("--check and --check-document print findings: they take none of --html, --output-dir, --numeric, --unescape")
     if args.html is not None:
         return 0 if _to_page(args) else 1
+    if checking:
+        try:
+            return 0 if _to_check(args) else 1
+        except BrokenPipeError:
+            os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+            return 1
     try:
         return 0 if (_to_directory(args) if args.output_dir else _to_stdout(args)) else 1
     except BrokenPipeError:

@@ -231,6 +231,37 @@ class HeldBuffer {
   Py_buffer view_{};
 };
 
+// The findings as tuples (severity, kind, offset, line, column, object,
+// excerpt, message), which the Python half makes Finding named tuples.
+py::list findingsOf(const std::vector<objtable::Finding>& findings) {
+  py::list out;
+  for (const objtable::Finding& f : findings) {
+    out.append(py::make_tuple(f.severity == objtable::Severity::Error ? "error" : "warning",
+                              std::string(objtable::findingKindName(f.kind)), f.offset, f.line, f.column,
+                              intOrNone(f.object), f.excerpt, f.message));
+  }
+  return out;
+}
+
+// A container's check: its findings, or the _Failure a read would give.
+py::object checkResultOf(const objtable::CheckResult& check) {
+  if (check) return findingsOf(check.findings());
+  if (check.outcome() == objtable::Outcome::OpenFailed) {
+    return py::cast(Failure{"open", check.message(), check.openError().value(), 0, py::none()});
+  }
+  return py::cast(Failure{"container", check.message(), 0, 0, py::none()});
+}
+
+py::object checkFile(const py::bytes& path) {
+  const std::filesystem::path name = pathOf(path);
+  objtable::CheckResult check;
+  {
+    py::gil_scoped_release unlocked;
+    check = objtable::checkFile(name);
+  }
+  return checkResultOf(check);
+}
+
 py::object readBytes(const py::object& data, bool raw) {
   const HeldBuffer buffer(data);
   objtable::Result result;
@@ -348,6 +379,27 @@ py::dict frameColumnsOf(const py::list& tables, const py::object& paths, bool nu
 
 py::object frameOf(const py::dict& columns) { return py::module_::import("objtable._frame").attr("frame_of")(columns); }
 
+py::object checkBytes(const py::object& data) {
+  const HeldBuffer buffer(data);
+  objtable::CheckResult check;
+  {
+    py::gil_scoped_release unlocked;
+    check = objtable::checkBytes(buffer.bytes());
+  }
+  return checkResultOf(check);
+}
+
+py::list checkDocument(const py::object& data) {
+  const HeldBuffer buffer(data);
+  std::vector<objtable::Finding> findings;
+  {
+    py::gil_scoped_release unlocked;
+    const std::span<const std::byte> bytes = buffer.bytes();
+    findings = objtable::checkDocument({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+  }
+  return findingsOf(findings);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_objtable, module) {
@@ -429,6 +481,12 @@ pandas.)doc")
              "Reads the container at a path (bytes); a Table or a _Failure.");
   module.def("read_bytes", &readBytes, py::arg("data"), py::arg("raw"),
              "Reads a container held in a bytes-like object; a Table or a _Failure.");
+  module.def("check_file", &checkFile, py::arg("path"),
+             "Checks the container at a path (bytes); a list of finding tuples or a _Failure.");
+  module.def("check_bytes", &checkBytes, py::arg("data"),
+             "Checks a container held in a bytes-like object; a list of finding tuples or a _Failure.");
+  module.def("check_document", &checkDocument, py::arg("data"),
+             "Checks a document's bytes (any bytes-like object); a list of finding tuples.");
   module.def("read_many", &readMany, py::arg("paths"), py::arg("workers"), py::arg("raw"),
              py::arg("progress") = py::none(),
              "Reads every path (bytes) on a pool of threads; a list of Tables and _Failures. "
