@@ -181,29 +181,39 @@ int runDifferential(std::span<const std::uint8_t> bytes) {
   return readersDisagree(text, window).empty() ? 0 : 1;
 }
 
-int runCheck(std::span<const std::uint8_t> bytes) {
-  const std::size_t window = windowSizeFrom(bytes.empty() ? 0 : bytes[0]);
-  const std::span<const std::uint8_t> body = rest(bytes, 1);
-  const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+std::string checkDisagrees(std::string_view text, std::size_t window) {
   const std::vector<Finding> findings = checkDocument(text);
   std::uint64_t previous = 0;
   for (const Finding& finding : findings) {
+    const std::string name(findingKindName(finding.kind));
     const detail::TextPosition p = detail::textPositionAt(text, finding.offset);
-    if (finding.offset < previous || finding.line != p.line || finding.column != p.column) return 1;
+    if (finding.offset < previous) return name + " out of document order";
+    if (finding.line != p.line || finding.column != p.column) return name + " out of place";
     const bool error = finding.kind == FindingKind::DocumentError;
-    if (error != (finding.severity == Severity::Error) || (error && &finding != &findings.back())) return 1;
+    if (error != (finding.severity == Severity::Error)) return name + " of the wrong severity";
+    if (error && &finding != &findings.back()) return "findings after the document error";
     previous = finding.offset;
   }
   const StageRecord reader = recordStage(scanObjectTable, text, window);
   const bool faulted = !findings.empty() && findings.back().kind == FindingKind::DocumentError;
-  if (faulted != reader.error.has_value()) return 1;
-  if (!faulted) return 0;
+  if (faulted != reader.error.has_value()) return "the check's error is not the reader's: " + reader.calls;
+  if (!faulted) return "";
   const Finding& fault = findings.back();
-  return fault.offset == reader.error->offset && fault.message == describe(reader.error->fault) &&
-                 reader.errorPosition && reader.errorPosition->line == fault.line &&
-                 reader.errorPosition->column == fault.column
-             ? 0
-             : 1;
+  if (fault.offset != reader.error->offset || fault.message != describe(reader.error->fault)) {
+    return "the check's error (" + fault.message + " at " + std::to_string(fault.offset) + ") is not the reader's: " +
+           reader.calls;
+  }
+  if (!reader.errorPosition || reader.errorPosition->line != fault.line ||
+      reader.errorPosition->column != fault.column) {
+    return "the reader's fault is told elsewhere than the check's";
+  }
+  return "";
+}
+
+int runCheck(std::span<const std::uint8_t> bytes) {
+  const std::size_t window = windowSizeFrom(bytes.empty() ? 0 : bytes[0]);
+  const std::span<const std::uint8_t> body = rest(bytes, 1);
+  return checkDisagrees({reinterpret_cast<const char*>(body.data()), body.size()}, window).empty() ? 0 : 1;
 }
 
 int runContainer(std::span<const std::uint8_t> bytes) {

@@ -78,5 +78,7 @@ int runDifferential(std::span<const std::uint8_t> bytes);
 // reader's own fault at the same offset and place. Returns 0 when so, 1
 // when not.
 int runCheck(std::span<const std::uint8_t> bytes);
+// The same over a text and a window: empty when so, else what is wrong.
+std::string checkDisagrees(std::string_view text, std::size_t window);
 
 }  // namespace objtable::fuzz

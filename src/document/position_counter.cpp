@@ -1,38 +1,87 @@
 // Counting lines and columns piece by piece. Line feeds are counted a
-// vector at a time; only the bytes after a piece's last line feed are
+// vector at a time (AVX2 where the processor has it); only the bytes after a piece's last line feed are
 // walked for their characters, and ASCII eight bytes at a time.
 #include "document/position_counter.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "base/processor.h"
+
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace objtable::detail {
 namespace {
 
-std::size_t countLineFeeds(const char* bytes, std::size_t size) noexcept {
+// Line feeds into byte counters, a block of loads at a time, summed before
+// a counter could pass 255.
+#if defined(__SSE2__)
+std::size_t sumOfBytes(__m128i counters) noexcept {
+  const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+  return static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+         static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+}
+
+std::size_t countLineFeedsSse2(const char* bytes, std::size_t size) noexcept {
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  const auto hits = [&](std::size_t at) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)), lineFeed);
+  };
   std::size_t count = 0;
   std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i lineFeed = _mm_set1_epi8('\n');
-  while (size - i >= 16) {
-    // Up to 255 blocks into byte counters, then summed.
-    const std::size_t blocks = std::min<std::size_t>((size - i) / 16, 255);
-    __m128i counters = _mm_setzero_si128();
-    for (std::size_t b = 0; b < blocks; ++b, i += 16) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-      counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(block, lineFeed));
+  while (size - i >= 64) {
+    const std::size_t rounds = std::min<std::size_t>((size - i) / 64, 127);
+    __m128i a = _mm_setzero_si128(), b = _mm_setzero_si128();
+    for (std::size_t r = 0; r < rounds; ++r, i += 64) {
+      a = _mm_sub_epi8(a, hits(i));
+      b = _mm_sub_epi8(b, hits(i + 16));
+      a = _mm_sub_epi8(a, hits(i + 32));
+      b = _mm_sub_epi8(b, hits(i + 48));
     }
-    const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
-    count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    count += sumOfBytes(a) + sumOfBytes(b);
   }
-#endif
   for (; i < size; ++i) count += bytes[i] == '\n';
   return count;
+}
+
+[[gnu::target("avx2")]] inline __m256i lineFeedsAt(const char* at) noexcept {
+  return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), _mm256_set1_epi8('\n'));
+}
+
+[[gnu::target("avx2")]] std::size_t countLineFeedsAvx2(const char* bytes, std::size_t size) noexcept {
+  std::size_t count = 0;
+  std::size_t i = 0;
+  while (size - i >= 128) {
+    const std::size_t rounds = std::min<std::size_t>((size - i) / 128, 127);
+    __m256i a = _mm256_setzero_si256(), b = _mm256_setzero_si256();
+    for (std::size_t r = 0; r < rounds; ++r, i += 128) {
+      a = _mm256_sub_epi8(a, lineFeedsAt(bytes + i));
+      b = _mm256_sub_epi8(b, lineFeedsAt(bytes + i + 32));
+      a = _mm256_sub_epi8(a, lineFeedsAt(bytes + i + 64));
+      b = _mm256_sub_epi8(b, lineFeedsAt(bytes + i + 96));
+    }
+    const __m256i sums = _mm256_add_epi64(_mm256_sad_epu8(a, _mm256_setzero_si256()),
+                                          _mm256_sad_epu8(b, _mm256_setzero_si256()));
+    const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    count += static_cast<std::size_t>(_mm_cvtsi128_si64(half)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(half, half)));
+  }
+  return count + countLineFeedsSse2(bytes + i, size - i);
+}
+#endif
+
+std::size_t countLineFeeds(const char* bytes, std::size_t size) noexcept {
+#if defined(__SSE2__)
+  // Chosen once, as the classifier's kernel is.
+  static const auto count = processorHasAvx2() ? countLineFeedsAvx2 : countLineFeedsSse2;
+  return count(bytes, size);
+#else
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < size; ++i) count += bytes[i] == '\n';
+  return count;
+#endif
 }
 
 // The offset just past the last line feed of a piece that holds one.

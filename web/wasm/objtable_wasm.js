@@ -36,6 +36,30 @@
         module._objtable_free(reading);
         return result;
       },
+      // The check of the same bytes: [{severity, kind, message, line,
+      // column, object}] in document order (object -1: none); [] when the
+      // container does not inflate or memory runs out.
+      check(bytes) {
+        const input = module._malloc(Math.max(bytes.length, 1));
+        if (!input) return [];
+        module.HEAPU8.set(bytes, input);
+        const check = module._objtable_check_bytes(input, bytes.length);
+        module._free(input);
+        if (!check) return [];
+        const findings = [];
+        for (let i = 0, n = module._objtable_finding_count(check); i < n; ++i) {
+          findings.push({
+            severity: text(module._objtable_finding_severity(check, i)),
+            kind: text(module._objtable_finding_kind(check, i)),
+            message: text(module._objtable_finding_message(check, i)),
+            line: module._objtable_finding_line(check, i),
+            column: module._objtable_finding_column(check, i),
+            object: module._objtable_finding_object(check, i),
+          });
+        }
+        module._objtable_check_free(check);
+        return findings;
+      },
     };
   }
 

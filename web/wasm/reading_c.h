@@ -45,6 +45,22 @@ size_t objtable_row_count(const objtable_reading* reading);
 const unsigned char* objtable_values(const objtable_reading* reading);
 size_t objtable_values_size(const objtable_reading* reading);
 
+// The check of one whole container file (objtable::checkBytes): its
+// findings in document order, none when the container did not inflate (or
+// memory ran out); null only when memory ran out at the start.
+typedef struct objtable_check objtable_check;
+objtable_check* objtable_check_bytes(const unsigned char* bytes, size_t size);
+void objtable_check_free(objtable_check* check);
+size_t objtable_finding_count(const objtable_check* check);
+// Finding `index`: "error" or "warning", the kind's name, its message, its
+// line and column, and its object (-1 for none).
+const char* objtable_finding_severity(const objtable_check* check, size_t index);
+const char* objtable_finding_kind(const objtable_check* check, size_t index);
+const char* objtable_finding_message(const objtable_check* check, size_t index);
+double objtable_finding_line(const objtable_check* check, size_t index);
+double objtable_finding_column(const objtable_check* check, size_t index);
+double objtable_finding_object(const objtable_check* check, size_t index);
+
 // The library's version and the zlib version it was built with.
 const char* objtable_library_version(void);
 const char* objtable_zlib_version(void);
