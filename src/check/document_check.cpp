@@ -79,8 +79,9 @@ class Scanner {
   std::vector<Finding> run();
 
  private:
+  // Names are views into the text, which outlives the scan.
   struct Open {
-    std::string name;
+    std::string_view name;
     std::size_t at;
     bool object = false;
     bool value = false;          // its first text run is a value
@@ -90,8 +91,8 @@ class Scanner {
   struct ObjectState {
     std::size_t index = 0;
     bool shifted = false;  // said once per object
-    std::vector<std::string> names;
-    std::vector<std::string> positionNames;
+    std::vector<std::string_view> names;
+    std::vector<std::string_view> positionNames;
   };
 
   bool more() { return !cursor_.atEnd(); }
@@ -103,22 +104,28 @@ class Scanner {
       n -= piece;
     }
   }
+  // The text from the cursor on: the scan looks ahead in it, and moves
+  // only by the cursor.
+  std::string_view ahead() const noexcept { return text_.substr(std::min<std::size_t>(here(), text_.size())); }
   void skipPast(std::string_view terminator) {
-    while (more() && !cursor_.startsWith(terminator)) cursor_.step();
-    stepUpTo(terminator.size());
+    const std::size_t found = ahead().find(terminator);
+    stepUpTo(found == std::string_view::npos ? ahead().size() : found + terminator.size());
   }
   void skipBlanks() {
-    while (more() && isBlank(cursor_.current())) cursor_.step();
+    const std::string_view rest = ahead();
+    std::size_t n = 0;
+    while (n < rest.size() && isBlank(rest[n])) ++n;
+    stepUpTo(n);
   }
-  std::string nameHere() {
-    std::string name;
-    while (more()) {
-      const char c = cursor_.current();
-      if (isBlank(c) || c == '>' || c == '/' || c == '=' || c == '<') break;
-      name += c;
-      cursor_.step();
+  std::string_view nameHere() {
+    const std::string_view rest = ahead();
+    std::size_t n = 0;
+    while (n < rest.size() && !isBlank(rest[n]) && rest[n] != '>' && rest[n] != '/' && rest[n] != '=' &&
+           rest[n] != '<') {
+      ++n;
     }
-    return name;
+    stepUpTo(n);
+    return rest.substr(0, n);
   }
 
   void note(FindingKind kind, std::size_t at, std::string message, bool inObject = true) {
@@ -126,7 +133,7 @@ class Scanner {
     finding.severity = kind == FindingKind::DocumentError ? Severity::Error : Severity::Warning;
     finding.kind = kind;
     finding.offset = at;
-    if (inObject && object_) finding.object = object_->index;
+    if (inObject && objectOpen_) finding.object = object_.index;
     finding.message = std::move(message);
     findings_.push_back(std::move(finding));
   }
@@ -136,9 +143,9 @@ class Scanner {
   void startTag();
   void endTag();
   void text();
-  void entity(std::size_t at);
+  void entities(std::string_view run, std::size_t at);
   void tagCounted(bool start, std::size_t at, std::string_view name);
-  void childOpened(const std::string& name, std::size_t at);
+  void childOpened(std::string_view name, std::size_t at);
   void objectClosed(std::size_t at);
   bool beforeList() const noexcept { return !listDepth_ && !listClosed_; }
   void runReader();
@@ -159,9 +166,10 @@ class Scanner {
   bool readerListFound_ = false;
   std::size_t readerRows_ = 0;
   std::optional<std::size_t> listDepth_;  // the path's size inside the list element
-  std::optional<ObjectState> object_;
+  ObjectState object_;  // kept from one object to the next, for its room
+  bool objectOpen_ = false;
   std::size_t objects_ = 0;
-  std::vector<std::string> firstNames_, firstPositionNames_;
+  std::vector<std::string_view> firstNames_, firstPositionNames_;
 };
 
 // The declaration, read as a standard reader reads it, against the one the
@@ -186,7 +194,7 @@ void Scanner::declaration() {
     if (!spacesOnly(before)) otherSeparators = true;
     if (!more() || cursor_.current() == '?') break;
     if (here() == before) otherSeparators = true;  // no space at all before a name
-    std::string name = nameHere();
+    std::string name(nameHere());
     if (name.empty()) {
       skipPast("?>");
       break;
@@ -204,12 +212,9 @@ void Scanner::declaration() {
     if (quote != '"' && quote != '\'') break;
     if (quote == '\'') singleQuotes = true;
     cursor_.step();
-    std::string value;
-    while (more() && cursor_.current() != quote) {
-      value += cursor_.current();
-      cursor_.step();
-    }
-    stepUpTo(1);
+    const std::string_view rest = ahead();
+    const std::string value(rest.substr(0, rest.find(quote)));
+    stepUpTo(value.size() + 1);
     names.push_back(std::move(name));
     values.push_back(std::move(value));
   }
@@ -248,52 +253,48 @@ void Scanner::declaration() {
        "the reader accepts only " + std::string(AcceptedDeclaration) + "; this one differs in " + named, false);
 }
 
-void Scanner::entity(std::size_t at) {
-  // At '&': a reference up to ';' (or not one at all, which is a fault to
-  // a standard reader too).
+// The references in a run of text or a value that begins at `at`: each
+// one the five XML entities and character references do not cover.
+void Scanner::entities(std::string_view run, std::size_t at) {
   static constexpr std::string_view Known[] = {"lt", "gt", "amp", "apos", "quot"};
-  std::string name;
-  cursor_.step();
-  while (more() && name.size() <= 32) {
-    const char c = cursor_.current();
-    if (c == ';' || c == '<' || c == '&' || c == '"' || c == '\'' || isBlank(c)) break;
-    name += c;
-    cursor_.step();
-  }
-  const bool closed = more() && cursor_.current() == ';';
-  if (closed) cursor_.step();
-  bool known = closed && std::find(std::begin(Known), std::end(Known), name) != std::end(Known);
-  if (closed && name.size() > 1 && name[0] == '#') {
-    const bool hex = name[1] == 'x';
-    const std::string_view digits = std::string_view(name).substr(hex ? 2 : 1);
-    known = !digits.empty() && std::all_of(digits.begin(), digits.end(), [hex](char c) {
-      return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
-    });
-  }
-  if (!known) {
-    note(FindingKind::UnknownEntity, at,
-         "&" + name + (closed ? ";" : "") +
-             " is none of the five XML entities nor a character reference: a standard XML reader rejects it, this "
-             "reader keeps it as written");
+  for (std::size_t amp = run.find('&'); amp != std::string_view::npos; amp = run.find('&', amp + 1)) {
+    const std::string_view from = run.substr(amp + 1);
+    std::size_t n = 0;
+    while (n < from.size() && n <= 32 && from[n] != ';' && from[n] != '&' && from[n] != '<' && !isBlank(from[n])) ++n;
+    const bool closed = n < from.size() && from[n] == ';';
+    const std::string_view name = from.substr(0, n);
+    bool known = closed && std::find(std::begin(Known), std::end(Known), name) != std::end(Known);
+    if (closed && name.size() > 1 && name[0] == '#') {
+      const bool hex = name[1] == 'x';
+      const std::string_view digits = name.substr(hex ? 2 : 1);
+      known = !digits.empty() && std::all_of(digits.begin(), digits.end(), [hex](char c) {
+        return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+      });
+    }
+    if (!known) {
+      std::string message(1, '&');
+      message += name;
+      if (closed) message += ';';
+      message +=
+          " is none of the five XML entities nor a character reference: a standard XML reader rejects it, this "
+          "reader keeps it as written";
+      note(FindingKind::UnknownEntity, at + amp, std::move(message));
+    }
   }
 }
 
 // A text run up to the next '<'.
 void Scanner::text() {
-  bool said = false;
-  const bool inObject = !path_.empty() && path_.back().object;
-  while (more() && cursor_.current() != '<') {
-    const char c = cursor_.current();
-    if (!isBlank(c) && inObject && !said) {
-      note(FindingKind::TextInObject, here(), "text directly inside an object: the reader ignores it");
-      said = true;
+  const std::size_t from = here();
+  cursor_.advanceTo<structural::Open>();
+  const std::string_view run = text_.substr(from, here() - from);
+  if (!path_.empty() && path_.back().object) {
+    const std::size_t stray = run.find_first_not_of(" \t\r\n");
+    if (stray != std::string_view::npos) {
+      note(FindingKind::TextInObject, from + stray, "text directly inside an object: the reader ignores it");
     }
-    if (c == '&') {
-      entity(here());
-      continue;
-    }
-    cursor_.step();
   }
+  entities(run, from);
 }
 
 // The first six start and end tags, against the shape the reader counts on.
@@ -322,23 +323,22 @@ void Scanner::tagCounted(bool start, std::size_t at, std::string_view name) {
   if (index + 1 == ExpectedStarts.size()) listDepth_ = path_.size() + 1;
 }
 
-void Scanner::childOpened(const std::string& name, std::size_t at) {
+void Scanner::childOpened(std::string_view name, std::size_t at) {
   // The element on top is the object or its position child.
   Open& parent = path_.back();
-  ObjectState& object = *object_;
+  ObjectState& object = object_;
   const bool inObject = parent.object;
   const std::size_t index = parent.children++;
   if (inObject ? index >= ComparedChildren : index >= ComparedPositionChildren) return;
-  std::vector<std::string>& names = inObject ? object.names : object.positionNames;
-  std::vector<std::string>& first = inObject ? firstNames_ : firstPositionNames_;
+  std::vector<std::string_view>& names = inObject ? object.names : object.positionNames;
+  std::vector<std::string_view>& first = inObject ? firstNames_ : firstPositionNames_;
   names.push_back(name);
   if (object.index == 0) {
     first.push_back(name);
     return;
   }
-  if (object.shifted) return;
+  if (object.shifted || (index < first.size() && first[index] == name)) return;
   const std::string expected = index < first.size() ? quoted(first[index]) : "none";
-  if (index < first.size() && first[index] == name) return;
   object.shifted = true;
   const std::string where = inObject ? "child " + std::to_string(index + 1)
                                      : "child " + std::to_string(index + 1) + " of the object's child 2";
@@ -350,7 +350,7 @@ void Scanner::childOpened(const std::string& name, std::size_t at) {
 // An object's end: a child the first object had and this one lacks shifts
 // the values too.
 void Scanner::objectClosed(std::size_t at) {
-  ObjectState& object = *object_;
+  ObjectState& object = object_;
   if (object.index == 0 || object.shifted) return;
   for (const auto& [names, first, where] :
        {std::tuple(&object.names, &firstNames_, "child "), std::tuple(&object.positionNames, &firstPositionNames_,
@@ -368,7 +368,7 @@ void Scanner::objectClosed(std::size_t at) {
 void Scanner::startTag() {
   const std::size_t at = here();
   cursor_.step();
-  const std::string name = nameHere();
+  const std::string_view name = nameHere();
   tagCounted(true, at, name);
   bool selfClosing = false;
   for (;;) {
@@ -402,18 +402,17 @@ void Scanner::startTag() {
            "the reader takes a value only in double quotes: it reads this one on to the next '\"'");
     }
     cursor_.step();
-    while (more() && cursor_.current() != quote) {
-      if (cursor_.current() == '<' && beforeList()) {
-        note(FindingKind::LtInAttribute, here(), "the reader counts this '<' as a tag: it moves where the list starts",
-             false);
+    const std::size_t valueAt = here();
+    const std::string_view rest = ahead();
+    const std::string_view value = rest.substr(0, rest.find(quote));
+    if (beforeList()) {
+      for (std::size_t lt = value.find('<'); lt != std::string_view::npos; lt = value.find('<', lt + 1)) {
+        note(FindingKind::LtInAttribute, valueAt + lt,
+             "the reader counts this '<' as a tag: it moves where the list starts", false);
       }
-      if (cursor_.current() == '&') {
-        entity(here());
-        continue;
-      }
-      cursor_.step();
     }
-    stepUpTo(1);
+    entities(value, valueAt);
+    stepUpTo(value.size() + 1);
   }
   if (selfClosing) {
     note(FindingKind::SelfClosingTag, at,
@@ -432,20 +431,26 @@ void Scanner::startTag() {
   }
   if (listDepth_ && depth == *listDepth_) {
     open.object = true;
-    object_.emplace();
-    object_->index = objects_++;
-  } else if (listDepth_ && object_ && depth == *listDepth_ + 1) {
+    objectOpen_ = true;
+    object_.index = objects_++;
+    object_.shifted = false;
+    object_.names.clear();
+    object_.positionNames.clear();
+  } else if (listDepth_ && objectOpen_ && depth == *listDepth_ + 1) {
     const std::size_t index = path_.back().children;
     childOpened(name, at);
     open.value = isValueChild(index);
-  } else if (listDepth_ && object_ && depth == *listDepth_ + 2 && path_[*listDepth_].children == PositionChild + 1 &&
+  } else if (listDepth_ && objectOpen_ && depth == *listDepth_ + 2 && path_[*listDepth_].children == PositionChild + 1 &&
              path_.size() == *listDepth_ + 2) {
     const std::size_t index = path_.back().children;
     childOpened(name, at);
     open.value = index < ComparedPositionChildren;
   }
   if (selfClosing) {
-    if (open.object) objectClosed(at);
+    if (open.object) {
+      objectClosed(at);
+      objectOpen_ = false;
+    }
     return;
   }
   path_.push_back(std::move(open));
@@ -454,7 +459,7 @@ void Scanner::startTag() {
 void Scanner::endTag() {
   const std::size_t at = here();
   cursor_.step(2);
-  const std::string name = nameHere();
+  const std::string_view name = nameHere();
   skipPast(">");
   tagCounted(false, at, name);
   // Tolerant of a mismatch: closes up to the element of that name, if open.
@@ -464,7 +469,7 @@ void Scanner::endTag() {
   while (path_.size() > keep) {
     if (path_.back().object) {
       objectClosed(at);
-      object_.reset();
+      objectOpen_ = false;
     }
     path_.pop_back();
   }
@@ -476,6 +481,16 @@ void Scanner::endTag() {
 
 void Scanner::markup() {
   const std::size_t at = here();
+  const std::string_view rest = ahead();
+  // Most markup is an element's tag: told by its second byte alone.
+  if (rest.size() >= 2 && rest[1] != '!' && rest[1] != '?') {
+    if (rest[1] == '/') {
+      endTag();
+    } else {
+      startTag();
+    }
+    return;
+  }
   if (cursor_.startsWith("<!--")) {
     note(FindingKind::Comment, at,
          beforeList() ? "the reader counts a comment's '<' as a tag: it moves where the list starts"
@@ -488,14 +503,14 @@ void Scanner::markup() {
   } else if (cursor_.startsWith("<!DOCTYPE")) {
     note(FindingKind::Doctype, at, "the reader counts a document type's '<' as a tag: it moves where the list starts",
          false);
-    int depth = 0;
-    while (more()) {
-      const char c = cursor_.current();
-      cursor_.step();
-      if (c == '[') ++depth;
-      if (c == ']') --depth;
-      if (c == '>' && depth <= 0) break;
+    const std::string_view rest = ahead();
+    std::size_t n = 0;
+    for (int depth = 0; n < rest.size(); ++n) {
+      if (rest[n] == '[') ++depth;
+      if (rest[n] == ']') --depth;
+      if (rest[n] == '>' && depth <= 0) break;
     }
+    stepUpTo(n + 1);
   } else if (cursor_.startsWith("<?")) {
     note(FindingKind::ProcessingInstruction, at,
          beforeList() ? "the reader counts a processing instruction's '<' as a tag: it moves where the list starts"
