@@ -57,6 +57,7 @@ def main():
     programs = {
         "floor": [os.path.join(args.bin, "bench", "floor")],
         "stream-limit": [os.path.join(args.bin, "bench", "stream_limit")],
+        "document-out": [os.path.join(args.bin, "bench", "document_out")],
         "pugixml": [os.path.join(args.bin, "bench", "pugixml_peer")],
         "python": [sys.executable, os.path.join(here, "python_peer.py")],
         "objtable": [os.path.join(args.bin, "objtable")],

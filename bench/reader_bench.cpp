@@ -3,12 +3,14 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "bench_documents.h"
 #include "container/adler32.h"
 #include "container/container.h"
 #include "container_builder.h"
+#include "objtable/objtable.h"
 #include "cli/csv_table.h"
 #include "reference/object_table.h"
 #include "cli/held_output.h"
@@ -150,6 +152,61 @@ void StreamInflate(benchmark::State& state) {
   countBytes(state);
 }
 BENCHMARK(StreamInflate)->Arg(16 << 10)->Arg(64 << 10)->Arg(256 << 10)->Unit(benchmark::kMillisecond);
+
+// The document out and in, each beside zlib's one call that does the same
+// work: readDocumentBytes against Uncompress above (the whole container in
+// memory, the document into a buffer of its own each time), packDocument
+// unchecked and checked against compress2 at the same level.
+// uncompress into a new buffer each time, as the floor program and the
+// document out both must: the buffer's first touch is part of the cost.
+void UncompressFresh(benchmark::State& state) {
+  for (auto _ : state) {
+    const auto out = std::make_unique_for_overwrite<char[]>(document().size());
+    uLongf produced = document().size();
+    uncompress(reinterpret_cast<Bytef*>(out.get()), &produced, reinterpret_cast<const Bytef*>(payload().data()),
+               payload().size());
+    benchmark::DoNotOptimize(out.get());
+  }
+  countBytes(state);
+}
+BENCHMARK(UncompressFresh)->Unit(benchmark::kMillisecond);
+
+void ReadDocument(benchmark::State& state) {
+  static const std::string container = objtable::testing::containerOf(document());
+  const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(container.data()), container.size());
+  for (auto _ : state) {
+    const objtable::DocumentResult out = objtable::readDocumentBytes(bytes);
+    if (out.document().size() != document().size()) state.SkipWithError("the document did not come out whole");
+    benchmark::DoNotOptimize(out.document().data());
+  }
+  countBytes(state);
+}
+BENCHMARK(ReadDocument)->Unit(benchmark::kMillisecond);
+
+void Compress2(benchmark::State& state) {
+  std::string out(compressBound(static_cast<uLong>(document().size())), '\0');
+  for (auto _ : state) {
+    uLongf produced = out.size();
+    compress2(reinterpret_cast<Bytef*>(out.data()), &produced, reinterpret_cast<const Bytef*>(document().data()),
+              document().size(), 6);
+    benchmark::DoNotOptimize(out.data());
+  }
+  countBytes(state);
+}
+BENCHMARK(Compress2)->Unit(benchmark::kMillisecond);
+
+// Arg 0: unchecked; 1: the reader's check first, as the command packs.
+void Pack(benchmark::State& state) {
+  objtable::PackOptions options;
+  options.checkDocument = state.range(0) != 0;
+  for (auto _ : state) {
+    const objtable::PackResult packed = objtable::packDocument(document(), options);
+    if (!packed) state.SkipWithError("not packed");
+    benchmark::DoNotOptimize(packed.bytes().data());
+  }
+  countBytes(state);
+}
+BENCHMARK(Pack)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The payload's checksum over the same document in memory: zlib's adler32
 // (0), and the container reader's own kernels, byte by byte (1), SSE2 (2)

@@ -4,7 +4,8 @@
 # normal build and again under AddressSanitizer + UndefinedBehaviorSanitizer,
 # the library's threads under ThreadSanitizer, builds the consumer project
 # against the installed library, builds and tests the Python module and
-# its package (scripts/python.sh) and runs its tests again with the module
+# its package (scripts/python.sh), its sdist and wheel installed with pip
+# into venvs (scripts/python-package.sh), runs its tests again with the module
 # under the sanitizers, builds the drop page and proves its
 # WebAssembly reader equal to the native one (scripts/web.sh), cross-builds for Windows and runs its tests
 # under wine, builds and checks the Debian packages and the Windows zip
@@ -34,9 +35,7 @@ echo "== sanitizer build"
 build_and_test sanitize
 
 echo "== ThreadSanitizer: many threads reading at once"
-cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "$jobs"
-TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/library_test --gtest_filter='Library.Threads*'
+build_and_test tsan
 echo "== the installed library, used by a project of its own"
 bash scripts/consumer.sh build-check
 echo "== the shipped tool and library hold the structural reader alone"
@@ -44,17 +43,11 @@ bash scripts/shipped-readers.sh build-check
 
 echo "== the Python module, its command and its Dask reader, with Debian's python3"
 bash scripts/python.sh build-python
+echo "== the Python package's sdist and wheel, installed with pip into venvs"
+bash scripts/python-package.sh build-python
 
 echo "== the Python module's C++ under AddressSanitizer + UndefinedBehaviorSanitizer"
-# The runtimes are preloaded into Debian's python3, which is not built with
-# them; the browser tests are left out (its driver and browser would take
-# the preload too, and they exercise the page, not the module).
-cmake --preset python-sanitize >/dev/null
-cmake --build --preset python-sanitize -j "$jobs"
-OBJTABLE_BUILD="$(pwd)/build-python-sanitize" PYTHONPATH="$(pwd)/build-python-sanitize/python" PYTHONDONTWRITEBYTECODE=1 \
-  LD_PRELOAD="$(gcc -print-file-name=libasan.so):$(gcc -print-file-name=libubsan.so)" ASAN_OPTIONS=detect_leaks=0 \
-  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  timeout 1800 /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/python --ignore=tests/python/test_page.py
+bash scripts/python-sanitize.sh
 
 echo "== the WebAssembly build, its equality with the native library, the drop page in Chromium"
 OBJTABLE_NATIVE_BUILD=build-check bash scripts/web.sh build-web

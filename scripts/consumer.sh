@@ -8,24 +8,21 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-check}
 bash scripts/install-deps.sh
+source scripts/consumer-build.sh
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 cmake --install "$build" --prefix "$scratch/prefix" --component dev >/dev/null
 
 echo "-- find_package"
-cmake -S examples/consumer -B "$scratch/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_PREFIX_PATH="$scratch/prefix" >/dev/null
-cmake --build "$scratch/cmake" >/dev/null
-"$scratch/cmake/list_objects" examples/sample.qzf >"$scratch/cmake.txt"
-diff "$scratch/cmake.txt" examples/consumer/expected.txt
+consumer_build "$scratch/cmake" -DCMAKE_PREFIX_PATH="$scratch/prefix"
+consumer_check "$scratch/cmake/list_objects"
 
 echo "-- pkg-config"
 export PKG_CONFIG_PATH=$(dirname "$(find "$scratch/prefix" -name objtable.pc)")
 # shellcheck disable=SC2046  # the flags are words
 g++ -std=c++20 examples/consumer/main.cpp $(pkg-config --cflags --libs objtable) -o "$scratch/pc_list_objects"
-"$scratch/pc_list_objects" examples/sample.qzf >"$scratch/pc.txt"
-diff "$scratch/pc.txt" examples/consumer/expected.txt
+consumer_check "$scratch/pc_list_objects"
 
 # A file it cannot read: the reason on standard error, status 1.
 if "$scratch/cmake/list_objects" examples/sample.xml 2>"$scratch/err.txt"; then

@@ -8,6 +8,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build zlib1g-dev              # the tool
+  ccache                                        # each configuration's unchanged files compiled once
   libgtest-dev                                  # the tests (its sources also serve the Windows build)
   clang libclang-rt-14-dev                      # fuzzing and sanitizers
   valgrind python3                              # memory check, scripts
@@ -16,6 +17,8 @@ packages=(
   wine wine64                                   # running the Windows tests
   dpkg-dev lintian file zip unzip pkg-config    # packages, their checks, the installed library
   pybind11-dev python3-pybind11 python3-dev     # the Python module
+  python3-setuptools python3-wheel              # its sdist and wheel (python3 -m build),
+  python3-build python3-venv                    # installed with pip into venvs
   python3-pytest python3-pandas                 # its tests
   python3-dask python3-distributed              # its Dask reader
   python3-tqdm mypy                             # its progress bar, its type check

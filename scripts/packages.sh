@@ -12,6 +12,7 @@ linux=${1:-build-check}
 windows=${2:-build-windows}
 bash scripts/install-deps.sh
 source scripts/wine-env.sh "$windows"
+source scripts/consumer-build.sh
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -31,9 +32,8 @@ dpkg-deb -x "$deb" "$scratch/deb"
 cmp "$scratch/deb.csv" examples/sample.csv
 echo "the unpacked package's objtable gives the sample's table"
 dpkg-deb -x "$dev" "$scratch/dev"
-cmake -S examples/consumer -B "$scratch/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$scratch/dev/usr" >/dev/null
-cmake --build "$scratch/consumer" >/dev/null
-"$scratch/consumer/list_objects" examples/sample.qzf | diff - examples/consumer/expected.txt
+consumer_build "$scratch/consumer" -DCMAKE_PREFIX_PATH="$scratch/dev/usr"
+consumer_check "$scratch/consumer/list_objects"
 echo "the consumer built against the unpacked libobjtable-dev reads the sample"
 
 echo "-- Windows zip"
@@ -53,9 +53,7 @@ for member in LICENSE include/objtable/objtable.h include/objtable/faults.h incl
 done
 # The toolchain searches for packages only under its own root: name the
 # unpacked one directly.
-cmake -S examples/consumer -B "$scratch/consumer-windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -Dobjtable_DIR="$scratch/zip/lib/cmake/objtable" >/dev/null
-cmake --build "$scratch/consumer-windows" >/dev/null
-wine "$scratch/consumer-windows/list_objects.exe" examples/sample.qzf >"$scratch/consumer-windows.txt"
-sed 's/$/\r/' examples/consumer/expected.txt | cmp - "$scratch/consumer-windows.txt"
+consumer_build "$scratch/consumer-windows" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
+  -Dobjtable_DIR="$scratch/zip/lib/cmake/objtable"
+consumer_check wine "$scratch/consumer-windows/list_objects.exe"
 echo "the consumer cross-built against the zip's library reads the sample under wine"

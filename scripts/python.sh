@@ -22,15 +22,7 @@ cmake --preset python -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 echo "-- pytest"
-status=0
-OBJTABLE_BUILD="$(pwd)/$build" PYTHONPATH="$(pwd)/$build/python" PYTHONDONTWRITEBYTECODE=1 \
-  timeout 1800 "$python" -m pytest -q -p no:cacheprovider tests/python || status=$?
-if [ "$status" -eq 5 ]; then
-  echo "pytest collected no tests" >&2
-  exit 1
-elif [ "$status" -ne 0 ]; then
-  exit "$status"
-fi
+OBJTABLE_BUILD="$(pwd)/$build" PYTHONPATH="$(pwd)/$build/python" bash scripts/pytest.sh 1800 tests/python
 
 echo "-- mypy --strict"
 # The package as written (its .py files and the extension's _objtable.pyi)

@@ -66,20 +66,7 @@ fi
 native=$(cd "$native" && pwd)  # the equality run calls it from other folders
 cmake --build "$native" --target reading_json reference_test library_test make_seeds fuzz_containers objtable -j 2
 inputs=$build/equality
-rm -rf "$inputs" && mkdir -p "$inputs"/{cases,seeds/container,seeds/document,seeds/inflation}
-OBJTABLE_CASE_DIR="$inputs/cases" "$native/tests/reference_test" >/dev/null
-OBJTABLE_CASE_DIR="$inputs/cases" "$native/tests/library_test" --gtest_filter='Library.OutcomesFromMemoryAndFromFiles' >/dev/null
-"$native/fuzz/make_seeds" "$inputs/seeds/container" "$inputs/seeds/document" "$inputs/seeds/inflation"
-for kind in container document inflation; do
-  files=(fuzz/regressions/"$kind"/* "$inputs/seeds/$kind"/*)
-  existing=()
-  for f in "${files[@]}"; do [ -f "$f" ] && existing+=("$f"); done
-  "$native/tests/fuzz_containers" "$inputs/cases" "$kind" "${existing[@]}"
-done
-cp examples/sample.qzf "$inputs/cases/"
-for f in fuzz/regressions/differential/*; do
-  "$native/tests/fuzz_containers" "$inputs/cases" document "$f"
-done
+bash tests/support/case_containers.sh "$native" "$inputs"
 
 echo "-- equality: the WebAssembly module under node against the native library"
 mapfile -t cases < <(cd "$inputs/cases" && ls | sort)
@@ -92,8 +79,9 @@ if ! cmp -s "$inputs/native.jsonl" "$inputs/wasm.jsonl"; then
 fi
 echo "equal on ${#cases[@]} inputs ($(cut -d'"' -f8 "$inputs/native.jsonl" | sort | uniq -c | tr -s ' ' | paste -sd,))"
 
-echo "-- the view's columns against its rows, under node"
+echo "-- the view's columns against its rows, and the map's geometry, under node"
 node tests/web/columns_test.js
+node tests/web/map_geometry_test.js
 
 echo "-- the page"
 version=$(sed -n 's/^project(objtable VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -103,6 +91,5 @@ page=$build/packages/objtable-$version.html
 echo "$page: $(stat -c %s "$page") bytes"
 
 echo "-- the page in headless Chromium"
-OBJTABLE_PAGE="$page" OBJTABLE_READING_JSON="$native/web/wasm/reading_json" PYTHONDONTWRITEBYTECODE=1 \
-  timeout 900 /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/web
+OBJTABLE_PAGE="$page" OBJTABLE_READING_JSON="$native/web/wasm/reading_json" bash scripts/pytest.sh 900 tests/web
 echo "web.sh: $((SECONDS - start)) s"

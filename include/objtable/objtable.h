@@ -214,6 +214,103 @@ Result readBytes(std::string_view container);
 // A file name where bytes were meant: use readFile.
 Result readBytes(const char*) = delete;
 
+// ---------------------------------------------------------------------------
+// The whole document: taken out of a container, put back into one, and the
+// one way every file is saved.
+
+// A container's document whole: the inflated bytes, nothing read from them.
+class DocumentResult {
+ public:
+  // Outcome::Table when the payload inflated whole and passed its checksum;
+  // otherwise the container's outcome, as a Result gives it.
+  Outcome outcome() const noexcept { return status_.outcome(); }
+  bool ok() const noexcept { return status_.ok(); }
+  explicit operator bool() const noexcept { return ok(); }
+
+  // Exactly the inflated bytes (empty unless ok()), valid as long as this
+  // result, moved or not.
+  std::string_view document() const noexcept { return {text_.get(), size_}; }
+
+  // The reasons, as Result has them.
+  std::error_code openError() const noexcept { return status_.openError(); }
+  Rejection rejection() const noexcept { return status_.rejection(); }
+  std::optional<HeaderCheck> headerCheck() const noexcept { return status_.headerCheck(); }
+  std::optional<StreamFault> streamFault() const noexcept { return status_.streamFault(); }
+  // "read a document of 1234 bytes", or the failure as Result::message()
+  // gives it.
+  std::string message() const;
+
+ private:
+  friend struct detail::Access;
+  Result status_;
+  std::unique_ptr<char[]> text_;  // not a std::string: a view of it must survive a move
+  std::size_t size_ = 0;
+};
+
+// The document of the container file at `path`, or of a container in memory.
+DocumentResult readDocumentFile(const std::filesystem::path& path);
+DocumentResult readDocumentBytes(std::span<const std::byte> container);
+
+// How packDocument ended.
+enum class PackOutcome {
+  Packed,            // bytes() holds the container
+  TooLarge,          // a document of 4 GiB or more: the header's sizes are 32-bit
+  BadLevel,          // a compression level outside 0-9
+  BadTemplate,       // options.like does not start with a container header that passes its checks
+  DocumentRejected,  // the reader would fail on the document: error()
+  OutOfMemory,
+};
+
+struct PackOptions {
+  int level = 6;  // zlib's deflate level, 0 (stored) to 9
+  // A template container's bytes, of which only the header is used: its
+  // uninterpreted fields and the section length's excess over the
+  // compressed size + 12 are kept. Without one every uninterpreted field
+  // is zero and the section length exactly the compressed size + 12.
+  std::optional<std::span<const std::byte>> like;
+  // Refuses a document the reader would fail on; off, any bytes are packed.
+  bool checkDocument = true;
+};
+
+class PackResult {
+ public:
+  PackOutcome outcome() const noexcept { return outcome_; }
+  bool ok() const noexcept { return outcome_ == PackOutcome::Packed; }
+  explicit operator bool() const noexcept { return ok(); }
+  // The new container: the 52-byte header, then the document deflated as
+  // one zlib stream, nothing after it. Empty unless ok(); valid as long as
+  // this result.
+  std::span<const std::byte> bytes() const noexcept { return {bytes_.get(), size_}; }
+  // PackOutcome::DocumentRejected: the reader's fault, with its line,
+  // column and object.
+  const std::optional<Finding>& error() const noexcept { return error_; }
+  // "packed 1234 bytes into 321", or what was refused.
+  std::string message() const;
+
+ private:
+  friend struct detail::Access;
+  PackOutcome outcome_ = PackOutcome::Packed;
+  std::unique_ptr<std::byte[]> bytes_;
+  std::size_t size_ = 0;
+  std::uint64_t documentSize_ = 0;
+  int level_ = 0;
+  std::optional<HeaderCheck> templateCheck_;
+  std::optional<Finding> error_;
+};
+
+// Packs a document into a new container.
+PackResult packDocument(std::string_view document, PackOptions options = {});
+
+// Saves `bytes` as the file `target`: written whole to a new file in the
+// target's folder, flushed to the disk, then moved over the target in one
+// step, so that a failure or a kill at any moment leaves the target as it
+// was or complete, never partial. An existing target's permission bits are
+// kept, a new one gets 0666 less the umask; a read-only target is replaced
+// when its folder is writable (on Windows the move fails and the target
+// stays). The target may be the file the bytes were read from. Returns the
+// system's error, the target as it was and no temporary file left behind.
+std::error_code replaceFile(const std::filesystem::path& target, std::span<const std::byte> bytes);
+
 }  // namespace objtable
 
 #include "objtable/check.h"

@@ -18,6 +18,10 @@ Functions:
     read_frame(paths, workers=None, *, raw=False, numeric=False, unescape=False,
                errors="raise", progress=None)
                                    many files as one pandas DataFrame
+    read_document(path)            one file's document, as bytes
+    loads_document(data)           the document of a container held in memory
+    pack(document, *, like=None, level=6, check=True)
+                                   a document packed into a new container, as bytes
     failure_message(error)         the one-line reason of a failure
     check(path)                    where a container's map will be misread: a list of Finding
     check_document(data)           the same for a document's bytes
@@ -25,8 +29,8 @@ Functions:
     plot(data, **options)          objtable.plotting.plot (imports matplotlib)
 
 ``paths`` is an iterable of paths taken literally, or a single str, bytes or
-os.PathLike: one path, or, when it holds ``*``, ``?`` or ``[``, a glob
-pattern (``**`` recursive) expanded in sorted order.
+os.PathLike: one path, or, when it holds ``*``, ``?`` or ``[`` and names no
+existing file, a glob pattern (``**`` recursive) expanded in sorted order.
 
 A Table is a lazy sequence of Object named tuples (type, pos_x, pos_y,
 orientation, player, name): rows are made when looked at. Values are the
@@ -48,23 +52,32 @@ cluster.
 
 from __future__ import annotations
 
-import collections
 import os
 import sys
 
-from . import _objtable
+from . import _internals, _objtable
+from ._internals import (
+    COLUMNS,
+    FAILURE_COLUMNS,
+    ContainerError,
+    DocumentError,
+    Error,
+    Finding,
+    Object,
+    failure_message,
+)
 from ._objtable import Table
 
 # typing costs a tenth of the interpreter's start: only type checkers use it.
 TYPE_CHECKING = False
 if TYPE_CHECKING:
-    from typing import Any, Callable, Iterable, Iterator, Literal, NamedTuple, Union, overload
+    from typing import Any, Iterable, Literal, overload
 
     import pandas
 
-    Path = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
-    #: None, True (a tqdm bar on standard error) or progress(done, total).
-    Progress = Union[None, bool, Callable[[int, int], object]]
+    from ._internals import Path as Path
+    from ._internals import Progress as Progress
+
     Errors = Literal["return", "raise"]
 
 __all__ = [
@@ -82,156 +95,22 @@ __all__ = [
     "expand_paths",
     "failure_message",
     "loads",
+    "loads_document",
+    "pack",
     "plot",
     "read",
+    "read_document",
     "read_frame",
     "read_many",
 ]
 
 __version__: str = _objtable.version()
 
-#: The table's column names, as the tool's header line gives them.
-COLUMNS = ("Type", "PosX", "PosY", "Orientation", "Player", "Name")
-#: The columns of a frame of failures.
-FAILURE_COLUMNS = ("path", "error", "message")
-
-if TYPE_CHECKING:
-
-    class Object(NamedTuple):
-        """One object: its six values as the document holds them (str, or bytes with raw=True)."""
-
-        type: Any
-        pos_x: Any
-        pos_y: Any
-        orientation: Any
-        player: Any
-        name: Any
-
-else:
-    Object = collections.namedtuple("Object", ["type", "pos_x", "pos_y", "orientation", "player", "name"])
-    Object.__doc__ = """One object: its six values as the document holds them (str, or bytes with raw=True)."""
-    Object.__module__ = "objtable"
-
-
-_objtable._set_object_type(Object)
-
-
-class Error(ValueError):
-    """A container or document objtable cannot read.
-
-    ``filename`` is the path given to read() (None for loads()).
-    """
-
-    def __init__(self, message: str, filename: Any = None) -> None:
-        super().__init__(message)
-        self.filename = filename
-
-    def __str__(self) -> str:
-        message = super().__str__()
-        return message if self.filename is None else f"{message}: {self.filename!r}"
-
-    def __reduce__(self) -> tuple[Any, ...]:
-        return (type(self), (self.args[0], self.filename))
-
-
-class ContainerError(Error):
-    """The container was rejected: a header check failed, or the payload did
-    not inflate whole (corrupt, cut short, larger than the header says, a bad
-    checksum). No objects are given out from such a file."""
-
-
-class DocumentError(Error):
-    """The document inside the container is malformed.
-
-    ``objects`` is a Table of the objects before the fault (the rows the tool
-    shows before its error), ``offset`` the byte offset in the inflated
-    document where reading stopped, ``line`` and ``column`` the same place
-    (1-based; a column counts characters, a well-formed UTF-8 sequence one,
-    each other byte one) and ``object`` the 0-based index of the object being
-    read (None when the fault comes before the object list). It pickles with
-    its objects.
-    """
-
-    def __init__(
-        self,
-        message: str,
-        filename: Any = None,
-        *,
-        objects: Table,
-        offset: int,
-        line: int | None = None,
-        column: int | None = None,
-        object: int | None = None,
-    ) -> None:
-        super().__init__(message, filename)
-        self.objects = objects
-        self.offset = offset
-        self.line = line
-        self.column = column
-        self.object = object
-
-    def __reduce__(self) -> tuple[Any, ...]:
-        return (
-            _document_error,
-            (self.args[0], self.filename, self.objects, self.offset, self.line, self.column, self.object),
-        )
-
-
-def _document_error(
-    message: str,
-    filename: Any,
-    objects: Table,
-    offset: int,
-    line: int | None = None,
-    column: int | None = None,
-    object: int | None = None,
-) -> DocumentError:
-    return DocumentError(message, filename, objects=objects, offset=offset, line=line, column=column, object=object)
-
-
-def failure_message(error: BaseException) -> str:
-    """The one-line reason a file failed, as the command and the failures
-    frames give it: "could not open file: No such file or directory",
-    "container rejected: ...", "document error at byte N: ..."."""
-    if isinstance(error, OSError) and error.strerror:
-        return f"could not open file: {error.strerror}"
-    if isinstance(error, Error):
-        return str(error.args[0])
-    return str(error)
-
-
-def _located_reason(error: BaseException) -> str:
-    """failure_message's reason, for a document error followed by where the
-    fault is, as the command and the page give it: "document error at byte
-    210: ... (line 12, column 7, object 3)" (no object before the list)."""
-    reason = failure_message(error)
-    if not isinstance(error, DocumentError) or error.line is None:
-        return reason
-    place = f"line {error.line}, column {error.column}"
-    return f"{reason} ({place})" if error.object is None else f"{reason} ({place}, object {error.object})"
-
-
-def _failure_exception(failure: _objtable._Failure, filename: Any) -> Exception:
-    if failure.kind == "open":
-        # OSError(errno, ...) gives the subclass for errno, as open() would.
-        return OSError(failure.error, os.strerror(failure.error), filename)
-    if failure.kind == "document" and failure.objects is not None:
-        return DocumentError(
-            failure.message,
-            filename,
-            objects=failure.objects,
-            offset=failure.offset,
-            line=failure.line,
-            column=failure.column,
-            object=failure.object,
-        )
-    return ContainerError(failure.message, filename)
-
 
 def _raise_failure(result: Table | _objtable._Failure, filename: Any) -> Table:
     if isinstance(result, Table):
         return result
-    raise _failure_exception(result, filename)
+    raise _internals.failure_exception(result, filename)
 
 
 def read(path: Path, *, raw: bool = False) -> Table:
@@ -253,34 +132,15 @@ def loads(data: Any, *, raw: bool = False) -> Table:
     return _raise_failure(_objtable.read_bytes(data, raw), None)
 
 
-if TYPE_CHECKING:
+def read_document(path: Path) -> bytes:
+    """The document of the container file at ``path``: exactly the bytes its
+    payload inflates to, nothing read from them.
 
-    class Finding(NamedTuple):
-        """One finding of check() (the runtime class documents its fields)."""
-
-        severity: str
-        kind: str
-        offset: int
-        line: int
-        column: int
-        object: int | None
-        excerpt: str
-        message: str
-
-else:
-    Finding = collections.namedtuple(
-        "Finding", ["severity", "kind", "offset", "line", "column", "object", "excerpt", "message"]
-    )
-    Finding.__doc__ = """One place where this reader reads a document otherwise than a standard
-    XML reader would, or fails: ``severity`` "error" (the document error,
-    which ends the findings) or "warning"; ``kind`` the kind's stable name
-    ("self-closing-tag", "document-error", ...); ``offset`` the byte where
-    the construct begins in the document; ``line`` and ``column`` the same
-    place (1-based; a column counts characters, a well-formed UTF-8 sequence
-    one, each other byte one); ``object`` the 0-based index of the object it
-    is in (None outside the object list); ``excerpt`` the bytes there,
-    escaped for display; ``message`` what this reader does there instead."""
-    Finding.__module__ = "objtable"
+    Raises OSError when the file cannot be opened or read, ContainerError
+    when the payload does not inflate whole or fails its checksum (a
+    document the reader would reject still comes out whole).
+    """
+    return _raise_document_failure(_objtable.read_document_file(os.fsencode(path)), path)
 
 
 def check(path: Path) -> list[Finding]:
@@ -293,7 +153,7 @@ def check(path: Path) -> list[Finding]:
     from a value."""
     result = _objtable.check_file(os.fsencode(path))
     if isinstance(result, _objtable._Failure):
-        raise _failure_exception(result, path)
+        raise _internals.failure_exception(result, path)
     return [Finding(*finding) for finding in result]
 
 
@@ -301,6 +161,60 @@ def check_document(data: Any) -> list[Finding]:
     """The findings of a document's bytes (bytes or any bytes-like object,
     as read_document gives them), as check() gives a container's."""
     return [Finding(*finding) for finding in _objtable.check_document(data)]
+
+
+def loads_document(data: Any) -> bytes:
+    """The document of a whole container held in memory (any bytes-like
+    object); raises ContainerError as read_document() does."""
+    return _raise_document_failure(_objtable.read_document_bytes(data), None)
+
+
+def _raise_document_failure(result: bytes | _objtable._Failure, filename: Any) -> bytes:
+    if isinstance(result, bytes):
+        return result
+    raise _internals.failure_exception(result, filename)
+
+
+_HEADER_SIZE = 52
+
+
+def pack(document: Any, *, like: Path | None = None, level: int = 6, check: bool = True) -> bytes:
+    """A new container holding ``document`` (any bytes-like object): the
+    52-byte header, then the document deflated at ``level`` (0-9) as one
+    zlib stream.
+
+    ``like``: the path of a template container, whose header's three
+    uninterpreted fields and section length's excess are kept. With
+    ``check`` (the default) a document the reader would fail on raises
+    DocumentError, with the line, column and object of the fault; with
+    ``check=False`` any bytes are packed. Other refusals (a bad level or
+    template, a document of 4 GiB or more) raise ValueError; a template that
+    cannot be read raises OSError.
+    """
+    if isinstance(document, str):
+        raise TypeError("pack takes the document's bytes, not str: encode it first")
+    template = None
+    if like is not None:
+        with open(like, "rb") as file:
+            template = file.read(_HEADER_SIZE)  # only the header is used
+    result = _objtable.pack(document, template, level, check)
+    if isinstance(result, bytes):
+        return result
+    if result[0] == "document":
+        _, message, line, column, index, offset, objects = result
+        raise DocumentError(message, None, objects=objects, offset=offset, line=line, column=column, object=index)
+    raise ValueError(result[1])
+
+
+def _replace_file(path: Path, data: Any) -> None:
+    """Save ``data`` as the file ``path`` as the library saves: through a
+    temporary file in the same folder, flushed, then moved over the target,
+    so that a failure or a kill leaves the old file whole. Raises OSError."""
+    code, message = _objtable.replace_file(os.fsencode(path), data)
+    if code != 0:
+        if sys.platform == "win32":
+            raise OSError(None, message, path, code)
+        raise OSError(code, os.strerror(code), path)
 
 
 def _is_pattern(path: str | bytes) -> bool:
@@ -311,12 +225,13 @@ def _is_pattern(path: str | bytes) -> bool:
 def expand_paths(paths: Path | Iterable[Path]) -> list[Path]:
     """The paths a reader is given: an iterable taken literally, or a single
     str, bytes or os.PathLike, which is one path or, holding ``*``, ``?`` or
-    ``[``, a glob pattern (recursive ``**``) expanded in sorted order. A
+    ``[`` and naming no existing file (``map[1].qzf`` is that file when it
+    exists), a glob pattern (recursive ``**``) expanded in sorted order. A
     pattern that matches nothing raises FileNotFoundError naming it."""
     if not isinstance(paths, (str, bytes, os.PathLike)):
         return list(paths)
     path = os.fspath(paths)
-    if not _is_pattern(path):
+    if not _is_pattern(path) or os.path.lexists(path):
         return [paths]
     import glob
 
@@ -330,40 +245,12 @@ def expand_paths(paths: Path | Iterable[Path]) -> list[Path]:
     return found
 
 
-class _Reporter:
-    """progress as a callable for the reader, and a tqdm bar to close."""
-
-    def __init__(self, progress: Progress, total: int) -> None:
-        self._bar: Any = None
-        self.call: Callable[[int, int], object] | None = None
-        if progress is None or progress is False:
-            return
-        if progress is True:
-            try:
-                import tqdm
-            except ImportError as error:
-                raise ImportError("progress=True needs tqdm (Debian's python3-tqdm)") from error
-            self._bar = tqdm.tqdm(total=total, file=sys.stderr, unit="file")
-            self.call = self._advance
-        elif callable(progress):
-            self.call = progress
-        else:
-            raise TypeError(f"progress must be None, a bool or a callable, not {type(progress).__name__}")
-
-    def _advance(self, done: int, total: int) -> None:
-        self._bar.update(done - self._bar.n)
-
-    def close(self) -> None:
-        if self._bar is not None:
-            self._bar.close()
-
-
 def _read_all(paths: list[Path], workers: int | None, raw: bool, progress: Progress) -> list[Table | _objtable._Failure]:
     if workers is None:
         workers = os.cpu_count() or 1
     elif workers < 1:
         raise ValueError(f"workers must be at least 1, not {workers}")
-    reporter = _Reporter(progress, len(paths))
+    reporter = _internals.Reporter(progress, len(paths))
     try:
         return _objtable.read_many([os.fsencode(path) for path in paths], workers, raw, reporter.call)
     finally:
@@ -400,44 +287,11 @@ def read_many(
         if isinstance(result, Table):
             entries.append(result)
             continue
-        failure = _failure_exception(result, path)
+        failure = _internals.failure_exception(result, path)
         if errors == "raise":
             raise failure
         entries.append(failure)
     return entries
-
-
-def _failures_frame(paths: list[str], errors: list[BaseException]) -> pandas.DataFrame:
-    """A frame of failures: path, error (the exception's class name), message."""
-    import pandas
-
-    return pandas.DataFrame(
-        {
-            "path": pandas.Series(paths, dtype=object),
-            "error": pandas.Series([type(error).__name__ for error in errors], dtype=object),
-            "message": pandas.Series([failure_message(error) for error in errors], dtype=object),
-        }
-    )
-
-
-def _frame_and_failures(
-    paths: list[Path], entries: list[Table | Exception], numeric: bool, unescape: bool
-) -> tuple[pandas.DataFrame, pandas.DataFrame]:
-    from . import _frame
-
-    tables: list[Table] = []
-    names: list[str] = []
-    failed: list[str] = []
-    errors: list[BaseException] = []
-    for path, entry in zip(paths, entries):
-        if isinstance(entry, Table):
-            tables.append(entry)
-            names.append(os.fsdecode(path))
-        else:
-            failed.append(os.fsdecode(path))
-            errors.append(entry)
-    frame = _frame.frame_of(_objtable.frame_columns(tables, names, numeric, unescape))
-    return frame, _failures_frame(failed, errors)
 
 
 if TYPE_CHECKING:
@@ -488,7 +342,7 @@ def read_frame(
     _check_errors(errors)
     paths = expand_paths(paths)
     entries = read_many(paths, workers, raw=raw, errors=errors, progress=progress)
-    frame, failures = _frame_and_failures(paths, entries, numeric, unescape)
+    frame, failures = _internals.frame_and_failures(paths, entries, numeric, unescape)
     return (frame, failures) if errors == "return" else frame
 
 

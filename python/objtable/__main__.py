@@ -22,6 +22,10 @@ Output:
   value that is not one as an empty field (JSON: null, and null for an
   infinity too). --unescape decodes entity and character references first.
 - FILE "-" is one container read from standard input.
+- A FILE holding *, ? or [ that names no existing file is a glob pattern
+  (quoted, so that the shell leaves it; ** recursive), read in sorted
+  order; one that matches nothing is a failure naming it. With a pattern
+  the table has its Path column however many files it matches.
 - --progress: a bar on standard error (needs tqdm).
 - Values are written as the document holds them: bytes that are not UTF-8
   come out unchanged (surrogateescape), in CSV and in JSON alike.
@@ -38,14 +42,26 @@ could not be written), 2 for bad usage.
 maps and tables, and each failed file with its reason (also on standard
 error, and the status is 1 as above).
 
+--document FILE writes the file's document, the XML its payload inflates
+to, byte for byte, to standard output; with --output-dir each FILE's goes
+to DIR/<name>.xml instead. --pack OUT.qzf DOCUMENT packs a document (as
+--document writes it, edited or not) into a new container OUT.qzf (--like
+CONTAINER keeps that container's header fields, --level N the zlib level,
+default 6). A document the reader would fail on is refused, nothing
+written: "objtable: DOC.xml:LINE:COLUMN: reason (object K)", status 1.
+
 --check FILE... checks containers and --check-document DOC... documents (a
-container's inflated text): every place where this reader reads the map
-otherwise than a standard XML reader would, one line each on standard
-output, "PATH:LINE:COLUMN: error|warning: MESSAGE [KIND] (object K)" (no
-object outside the object list), as compilers write them and editors jump
-to; with --json one JSON object a line (keys path, severity, kind, offset,
-line, column, object, excerpt, message). Exit status 1 when any file has an
-error or cannot be read, else 0 (warnings alone: 0).
+container's inflated text, as --document writes it): every place where
+this reader reads the map otherwise than a standard XML reader would, one
+line each on standard output, "PATH:LINE:COLUMN: error|warning: MESSAGE
+[KIND] (object K)" (no object outside the object list), as compilers write
+them and editors jump to; with --json one JSON object a line (keys path,
+severity, kind, offset, line, column, object, excerpt, message). Exit
+status 1 when any file has an error or cannot be read, else 0 (warnings
+alone: 0).
+
+Every file the command writes is saved whole or not at all: written to a
+temporary file beside it, flushed, then moved over the old one.
 """
 
 from __future__ import annotations
@@ -59,6 +75,8 @@ import os
 import sys
 
 import objtable
+
+from . import _internals, _objtable
 
 TYPE_CHECKING = False
 if TYPE_CHECKING:
@@ -75,7 +93,9 @@ def _parser() -> argparse.ArgumentParser:
         epilog="Exit status: 0 every file was read, 1 a file failed (one line on standard error each), "
         "2 bad usage.",
     )
-    parser.add_argument("files", nargs="+", metavar="FILE", help="container files to read")
+    parser.add_argument(
+        "files", nargs="+", metavar="FILE", help="container files to read (or glob patterns, quoted; - standard input)"
+    )
     parser.add_argument("--json", action="store_true", help="write JSON lines instead of CSV")
     parser.add_argument(
         "--output-dir",
@@ -85,13 +105,27 @@ def _parser() -> argparse.ArgumentParser:
     parser.add_argument(
         "--html", metavar="OUT.html", help="write one self-contained HTML page of the files' maps and tables to OUT.html"
     )
+    parser.add_argument(
+        "--document",
+        action="store_true",
+        help="write each FILE's document (the XML inside) instead of its table: to standard output, "
+        "or DIR/NAME.xml with --output-dir",
+    )
+    parser.add_argument(
+        "--pack",
+        metavar="OUT.qzf",
+        help="pack the one DOCUMENT given as FILE into the new container OUT.qzf; refused, with the fault's "
+        "line and column, when the reader would fail on it",
+    )
+    parser.add_argument("--like", metavar="CONTAINER", help="with --pack: keep this container's header fields")
+    parser.add_argument(
+        "--level", type=int, choices=range(10), metavar="N", help="with --pack: the zlib level, 0-9 (default 6)"
+    )
     checks = parser.add_mutually_exclusive_group()
     checks.add_argument(
         "--check", action="store_true", help="check the container files for what this reader reads otherwise"
     )
-    checks.add_argument(
-        "--check-document", action="store_true", help="check document files (inflated) for the same"
-    )
+    checks.add_argument("--check-document", action="store_true", help="check document files (inflated) for the same")
     parser.add_argument("--workers", type=int, default=None, metavar="N", help="threads reading files (default: CPUs)")
     parser.add_argument(
         "--numeric",
@@ -119,7 +153,7 @@ class _Writer:
         self._numeric: bool = args.numeric
         self._unescape: bool = args.unescape
         as_json = self._json
-        self._keys = ("Path", *objtable.COLUMNS) if with_path else objtable.COLUMNS
+        self._keys = ("Path", *_internals.COLUMNS) if with_path else _internals.COLUMNS
         if not as_json:
             self._csv = csv.writer(stream, lineterminator="\r\n")
             self._csv.writerow(self._keys)
@@ -138,12 +172,10 @@ class _Writer:
 
 
 def _column_values(data: Any, as_json: bool) -> list[Any]:
-    if isinstance(data, tuple):
-        kind, first, second = data
-        if kind == "integer":
-            return [None if missing else value for value, missing in zip(first.tolist(), second.tolist())]
-        categories = list(second)
-        return [categories[code] for code in first.tolist()]
+    if isinstance(data, _objtable.IntegerValues):
+        return [None if missing else value for value, missing in zip(data.values.tolist(), data.mask.tolist())]
+    if isinstance(data, _objtable.CategoryValues):
+        return [data.categories[code] for code in data.codes.tolist()]
     values: list[Any] = data.tolist()
     if data.dtype.kind == "f":
         # Not a number: an empty field; JSON has no infinity either.
@@ -153,8 +185,8 @@ def _column_values(data: Any, as_json: bool) -> list[Any]:
 
 
 def _converted_rows(table: objtable.Table, numeric: bool, unescape: bool, as_json: bool) -> Iterator[Sequence[Any]]:
-    columns = objtable._objtable.frame_columns([table], None, numeric, unescape)
-    return zip(*(_column_values(columns[name], as_json) for name in objtable.COLUMNS))
+    columns = _objtable.frame_columns([table], None, numeric, unescape)
+    return zip(*(_column_values(columns[name], as_json) for name in _internals.COLUMNS))
 
 
 def _read_standard_input() -> objtable.Table | Exception:
@@ -164,9 +196,32 @@ def _read_standard_input() -> objtable.Table | Exception:
         return error
 
 
+def _expanded(args: argparse.Namespace) -> bool:
+    """Puts the files the arguments name in args.files, patterns expanded,
+    and reports each pattern that matches nothing; False when one did not."""
+    args.with_path = len(args.files) > 1
+    paths: list[str] = []
+    all_matched = True
+    for argument in args.files:
+        if argument == "-":
+            paths.append(argument)
+            continue
+        try:
+            found = objtable.expand_paths(argument)
+        except FileNotFoundError:
+            _fail(argument, "no file matches the pattern")
+            all_matched = False
+            continue
+        if len(found) != 1 or found[0] != argument:
+            args.with_path = True
+        paths.extend(str(path) for path in found)
+    args.files = paths
+    return all_matched
+
+
 def _tables(args: argparse.Namespace) -> Iterator[tuple[str, objtable.Table | Exception]]:
     paths: list[str] = args.files
-    reporter = objtable._Reporter(True if args.progress else None, len(paths))
+    reporter = _internals.Reporter(True if args.progress else None, len(paths))
     try:
         for start in range(0, len(paths), _BATCH):
             batch = paths[start : start + _BATCH]
@@ -187,13 +242,13 @@ def _fail(path: str, reason: str) -> None:
 
 def _to_stdout(args: argparse.Namespace) -> bool:
     stdout = _text_stream(sys.stdout.buffer)
-    with_path = len(args.files) > 1
+    with_path: bool = args.with_path
     writer = _Writer(stdout, args, with_path)
     all_read = True
     for path, table in _tables(args):
         if isinstance(table, Exception):
             stdout.flush()  # the rows so far before the error line, for a reader of both streams
-            _fail(path, objtable._located_reason(table))
+            _fail(path, _internals.located_reason(table))
             all_read = False
             continue
         writer.write(table, path if with_path else None)
@@ -202,20 +257,40 @@ def _to_stdout(args: argparse.Namespace) -> bool:
     return all_read
 
 
+def _documents(args: argparse.Namespace) -> Iterator[tuple[str, bytes | Exception]]:
+    for path in args.files:
+        try:
+            yield path, objtable.loads_document(sys.stdin.buffer.read()) if path == "-" else objtable.read_document(path)
+        except (objtable.Error, OSError) as error:
+            yield path, error
+
+
+def _table_bytes(args: argparse.Namespace, table: objtable.Table) -> bytes:
+    binary = io.BytesIO()
+    stream = _text_stream(binary)
+    _Writer(stream, args, False).write(table, None)
+    stream.flush()
+    return binary.getvalue()
+
+
 def _to_directory(args: argparse.Namespace) -> bool:
     try:
         os.makedirs(args.output_dir, exist_ok=True)
     except OSError as error:
         _fail(args.output_dir, f"could not create the output directory: {error.strerror or error}")
         return False
-    suffix = ".jsonl" if args.json else ".csv"
+    entries: Iterable[tuple[str, Any]]
+    if args.document:
+        suffix, entries = ".xml", _documents(args)
+    else:
+        suffix, entries = (".jsonl" if args.json else ".csv"), _tables(args)
     written: set[str] = set()
     all_read = True
-    for path, table in _tables(args):
+    for path, entry in entries:
         stem = "stdin" if path == "-" else os.path.splitext(os.path.basename(os.path.normpath(path)))[0]
         name = stem + suffix
-        if isinstance(table, Exception):
-            _fail(path, objtable._located_reason(table))
+        if isinstance(entry, Exception):
+            _fail(path, _internals.located_reason(entry))
             all_read = False
         elif name in written:
             _fail(path, f"another input already wrote {name}")
@@ -223,13 +298,53 @@ def _to_directory(args: argparse.Namespace) -> bool:
         else:
             target = os.path.join(args.output_dir, name)
             try:
-                with open(target, "wb") as binary, _text_stream(binary) as stream:
-                    _Writer(stream, args, False).write(table, None)
+                objtable._replace_file(target, entry if isinstance(entry, bytes) else _table_bytes(args, entry))
             except OSError as error:
                 _fail(path, f"could not write {target}: {error.strerror}")
                 all_read = False
             written.add(name)
     return all_read
+
+
+def _document_to_stdout(args: argparse.Namespace) -> bool:
+    for path, entry in _documents(args):
+        if isinstance(entry, Exception):
+            _fail(path, _internals.located_reason(entry))
+            return False
+        sys.stdout.buffer.write(entry)
+        sys.stdout.buffer.flush()
+    return True
+
+
+def _pack(args: argparse.Namespace) -> bool:
+    source: str = args.files[0]
+    try:
+        if source == "-":
+            document = sys.stdin.buffer.read()
+        else:
+            with open(source, "rb") as file:
+                document = file.read()
+    except OSError as error:
+        _fail(source, f"could not open file: {error.strerror or error}")
+        return False
+    try:
+        data = objtable.pack(document, like=args.like, level=6 if args.level is None else args.level, check=True)
+    except objtable.DocumentError as error:
+        where = f" (object {error.object})" if error.object is not None else ""
+        _fail(f"{os.fsdecode(source)}:{error.line}:{error.column}", f"{error.args[0]}{where}")
+        return False
+    except OSError as error:
+        _fail(args.like, f"could not open file: {error.strerror or error}")
+        return False
+    except ValueError as error:
+        _fail(args.like if args.like is not None else source, str(error))
+        return False
+    try:
+        objtable._replace_file(args.pack, data)
+    except OSError as error:
+        _fail(args.pack, f"could not write: {error.strerror or error}")
+        return False
+    return True
 
 
 def _to_page(args: argparse.Namespace) -> bool:
@@ -244,7 +359,7 @@ def _to_page(args: argparse.Namespace) -> bool:
     all_read = True
     for path, entry in entries:
         if isinstance(entry, Exception):
-            _fail(path, objtable._located_reason(entry))
+            _fail(path, _internals.located_reason(entry))
             all_read = False
     return all_read
 
@@ -257,9 +372,9 @@ def _findings(path: str, documents: bool) -> list[objtable.Finding] | Exception:
             with open(path, "rb") as file:
                 return objtable.check_document(file.read())
         if path == "-":
-            result = objtable._objtable.check_bytes(sys.stdin.buffer.read())
-            if isinstance(result, objtable._objtable._Failure):
-                raise objtable._failure_exception(result, None)
+            result = _objtable.check_bytes(sys.stdin.buffer.read())
+            if isinstance(result, _objtable._Failure):
+                raise _internals.failure_exception(result, None)
             return [objtable.Finding(*finding) for finding in result]
         return objtable.check(path)
     except (objtable.Error, OSError) as error:
@@ -273,7 +388,7 @@ def _to_check(args: argparse.Namespace) -> bool:
         findings = _findings(path, args.check_document)
         if isinstance(findings, Exception):
             stdout.flush()
-            _fail(path, objtable._located_reason(findings))
+            _fail(path, _internals.located_reason(findings))
             clean = False
             continue
         name = "stdin" if path == "-" else os.fsdecode(path)
@@ -281,8 +396,7 @@ def _to_check(args: argparse.Namespace) -> bool:
             if f.severity == "error":
                 clean = False
             if args.json:
-                record = {"path": name, **f._asdict()}
-                stdout.write(json.dumps(record, ensure_ascii=False) + "\n")
+                stdout.write(json.dumps({"path": name, **f._asdict()}, ensure_ascii=False) + "\n")
             else:
                 place = "" if f.object is None else f" (object {f.object})"
                 stdout.write(f"{name}:{f.line}:{f.column}: {f.severity}: {f.message} [{f.kind}]{place}\n")
@@ -291,26 +405,63 @@ def _to_check(args: argparse.Namespace) -> bool:
     return clean
 
 
+def _check_usage(parser: argparse.ArgumentParser, args: argparse.Namespace) -> None:
+    if args.workers is not None and args.workers < 1:
+        parser.error("--workers must be at least 1")
+    if args.html is not None and (args.json or args.output_dir or args.numeric or args.unescape or args.document):
+        parser.error("--html writes a page: it takes none of --json, --output-dir, --numeric, --unescape, --document")
+    if args.document and (args.json or args.numeric or args.unescape):
+        parser.error("--document writes documents: it takes none of --json, --numeric, --unescape")
+    if (args.check or args.check_document) and (
+        args.html or args.output_dir or args.numeric or args.unescape or args.document or args.pack is not None
+    ):
+        parser.error(
+            "--check and --check-document print findings: they take none of --html, --output-dir, --numeric, "
+            "--unescape, --document, --pack"
+        )
+    if args.pack is None and (args.like is not None or args.level is not None):
+        parser.error("--like and --level go with --pack")
+    if args.pack is not None:
+        if len(args.files) != 1:
+            parser.error("--pack takes one DOCUMENT")
+        if args.json or args.output_dir or args.html or args.document or args.numeric or args.unescape:
+            parser.error("--pack writes one container: it takes only --like and --level")
+
+
+def _check_optional(args: argparse.Namespace) -> None:
+    """Bad usage (status 2), before any file is read: an option whose
+    package is not installed, named with the extra that brings it."""
+    import importlib.util
+
+    if (args.numeric or args.unescape) and importlib.util.find_spec("numpy") is None:
+        _parser().error(str(_internals.missing_package("numpy", "numeric", "python3-numpy", "--numeric and --unescape")))
+    if args.progress and importlib.util.find_spec("tqdm") is None:
+        _parser().error(str(_internals.missing_package("tqdm", "progress", "python3-tqdm", "--progress")))
+
+
 def main(argv: list[str] | None = None) -> int:
     """Run the command; returns its exit status."""
-    args = _parser().parse_args(argv)
-    if args.workers is not None and args.workers < 1:
-        _parser().error("--workers must be at least 1")
-    if args.html is not None and (args.json or args.output_dir or args.numeric or args.unescape):
-        _parser().error("--html writes a page: it takes none of --json, --output-dir, --numeric, --unescape")
-    checking = args.check or args.check_document
-    if checking and (args.html or args.output_dir or args.numeric or args.unescape):
-        _parser().error("--check and --check-document print findings: they take none of --html, --output-dir, --numeric, --unescape")
+    parser = _parser()
+    args = parser.parse_args(argv)
+    _check_usage(parser, args)
+    _check_optional(args)
+    if args.pack is not None:
+        return 0 if _pack(args) else 1
+    all_matched = _expanded(args)
+    if args.document and len(args.files) > 1 and not args.output_dir:
+        parser.error("--document writes one document to standard output: give one FILE, or --output-dir")
+    if not args.files:
+        return 1
     if args.html is not None:
-        return 0 if _to_page(args) else 1
-    if checking:
-        try:
-            return 0 if _to_check(args) else 1
-        except BrokenPipeError:
-            os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
-            return 1
+        return 0 if _to_page(args) and all_matched else 1
     try:
-        return 0 if (_to_directory(args) if args.output_dir else _to_stdout(args)) else 1
+        if args.check or args.check_document:
+            return 0 if _to_check(args) and all_matched else 1
+        if args.output_dir:
+            done = _to_directory(args)
+        else:
+            done = _document_to_stdout(args) if args.document else _to_stdout(args)
+        return 0 if done and all_matched else 1
     except BrokenPipeError:
         # The reader went away: say nothing more, and keep the interpreter's
         # own flush at exit from failing again.

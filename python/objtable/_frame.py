@@ -1,24 +1,30 @@
-"""pandas frames from the columns the extension builds (objtable._objtable.frame_columns)."""
+"""pandas frames from the columns the extension builds (_objtable.frame_columns)."""
 
 from __future__ import annotations
 
 from typing import Any
 
-import pandas
+from . import _internals, _objtable
+
+try:
+    import pandas
+except ImportError as error:
+    raise _internals.missing_package("pandas", "pandas", "python3-pandas", "to_pandas and read_frame") from error
 
 
 def _column(data: Any) -> Any:
-    if not isinstance(data, tuple):
-        return data  # a numpy array, used as it is
-    kind, first, second = data
-    if kind == "integer":
-        return pandas.arrays.IntegerArray(first, second)
-    # Codes and sorted categories given whole: pandas never hashes the
-    # values (it cannot hash text holding lone surrogates).
-    dtype = pandas.CategoricalDtype(pandas.Index(second, dtype=object), ordered=False)
-    return pandas.Categorical.from_codes(first, dtype=dtype)
+    if isinstance(data, _objtable.IntegerValues):
+        return pandas.arrays.IntegerArray(data.values, data.mask)
+    if isinstance(data, _objtable.CategoryValues):
+        # Codes and sorted categories given whole: pandas never hashes the
+        # values (it cannot hash text holding lone surrogates).
+        dtype = pandas.CategoricalDtype(pandas.Index(data.categories, dtype=object), ordered=False)
+        return pandas.Categorical.from_codes(data.codes, dtype=dtype)
+    return data  # a numpy array, used as it is
 
 
 def frame_of(columns: dict[str, Any]) -> pandas.DataFrame:
-    """One DataFrame of the columns, in their order, with a RangeIndex."""
-    return pandas.DataFrame({name: _column(data) for name, data in columns.items()}, copy=False)
+    """One DataFrame of the columns (a path column first when there is one,
+    then the six), with a RangeIndex."""
+    names = ("path", *_internals.COLUMNS) if "path" in columns else _internals.COLUMNS
+    return pandas.DataFrame({name: _column(columns[name]) for name in names}, copy=False)

@@ -36,16 +36,21 @@ import math
 import os
 from typing import Any, Iterable
 
-import dask.dataframe
-import pandas
-from dask.dataframe.utils import clear_known_categories
-
 import objtable
+
+from . import _internals
+
+try:
+    import dask.dataframe
+    import pandas
+    from dask.dataframe.utils import clear_known_categories
+except ImportError as error:
+    raise _internals.missing_package("dask", "dask", "python3-dask python3-distributed", "objtable.dask") from error
 
 __all__ = ["read", "read_frame"]
 
-_FRAME_COLUMNS = ["path", *objtable.COLUMNS]
-_FAILURE_COLUMNS = list(objtable.FAILURE_COLUMNS)
+_FRAME_COLUMNS = ["path", *_internals.COLUMNS]
+_FAILURE_COLUMNS = list(_internals.FAILURE_COLUMNS)
 # One partition's rows and failures together, so that both frames come from
 # one read of each file; "error" is missing on rows of a table.
 _PARTITION_COLUMNS = [*_FRAME_COLUMNS, "error", "message"]
@@ -57,7 +62,7 @@ def _read_partition(
     """Reads one partition's files into its frame of rows and failures, each
     part's index from 0."""
     entries = objtable.read_many(paths, workers, raw=raw)
-    frame, failures = objtable._frame_and_failures(list(paths), entries, numeric, unescape)
+    frame, failures = _internals.frame_and_failures(list(paths), entries, numeric, unescape)
     # The failures' rows with the frame's dtypes (missing values), so that
     # joining the two keeps them.
     missing = {column: pandas.Series([None] * len(failures), dtype=frame[column].dtype) for column in frame.columns}
@@ -83,7 +88,7 @@ def _meta(raw: bool, numeric: bool, unescape: bool) -> pandas.DataFrame:
 
 
 def read(
-    paths: objtable.Path | Iterable[objtable.Path],
+    paths: _internals.Path | Iterable[_internals.Path],
     *,
     files_per_partition: int | None = None,
     npartitions: int | None = None,
@@ -121,7 +126,7 @@ def read(
     return frame, failures
 
 
-def read_frame(paths: objtable.Path | Iterable[objtable.Path], **options: Any) -> dask.dataframe.DataFrame:
+def read_frame(paths: _internals.Path | Iterable[_internals.Path], **options: Any) -> dask.dataframe.DataFrame:
     """The frame of read(paths, **options): the objects of every file that
     was read whole, the failures left out."""
     return read(paths, **options)[0]

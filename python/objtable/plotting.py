@@ -10,15 +10,15 @@ from __future__ import annotations
 import math
 import re
 
+from . import _internals, _objtable
+
 TYPE_CHECKING = False
 if TYPE_CHECKING:
     from typing import Any, Sequence
 
-_NUMBER = re.compile(r"[+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)([eE][+-]?[0-9]+)?", re.ASCII)
 _INTEGER = re.compile(r"[+-]?[0-9]+", re.ASCII)
 _REFERENCE = re.compile(r"&(lt|gt|amp|quot|apos|#[0-9]+|#x[0-9a-fA-F]+);")
 _NAMED = {"lt": "<", "gt": ">", "amp": "&", "quot": '"', "apos": "'"}
-_COLUMNS = ("Type", "PosX", "PosY", "Orientation", "Player", "Name")
 
 
 def _text(value: Any) -> str:
@@ -29,10 +29,12 @@ def _text(value: Any) -> str:
 
 def _number(value: Any) -> float:
     """A value as a number: numbers as they are, text only when the whole of
-    it is a decimal number (the page's rule), anything else NaN."""
-    if isinstance(value, (str, bytes)):
-        text = _text(value)
-        return float(text) if _NUMBER.fullmatch(text) else math.nan
+    it is a decimal number (the frames' and the page's rule), anything else NaN."""
+    if isinstance(value, bytes):
+        return _objtable.number_of(value)
+    if isinstance(value, str):
+        # Any surrogate makes bytes that are not ASCII, so not a number.
+        return _objtable.number_of(value.encode("utf-8", "surrogatepass"))
     try:
         return math.nan if value is None else float(value)
     except (TypeError, ValueError):
@@ -76,12 +78,12 @@ def _label(text: str) -> str:
 
 def _columns(data: Any) -> dict[str, Sequence[Any]]:
     if not hasattr(data, "columns"):  # a Table, or any sequence of rows: no pandas needed
-        columns = list(zip(*data)) or [()] * len(_COLUMNS)
-        return dict(zip(_COLUMNS, columns))
-    missing = [name for name in _COLUMNS[:5] if name not in data]
+        columns = list(zip(*data)) or [()] * len(_internals.COLUMNS)
+        return dict(zip(_internals.COLUMNS, columns))
+    missing = [name for name in _internals.COLUMNS[:5] if name not in data]
     if missing:
         raise ValueError(f"the frame has no column {', '.join(missing)}")
-    return {name: list(data[name]) for name in _COLUMNS[:5]}
+    return {name: list(data[name]) for name in _internals.COLUMNS[:5]}
 
 
 def plot(data: Any, *, ax: Any = None, color_by: str = "player", arrows: bool = True) -> Any:
@@ -93,8 +95,11 @@ def plot(data: Any, *, ax: Any = None, color_by: str = "player", arrows: bool = 
     left out and counted in the legend. Returns the matplotlib Axes."""
     if color_by not in ("player", "type"):
         raise ValueError(f"color_by must be 'player' or 'type', not {color_by!r}")
-    import matplotlib.pyplot as pyplot
-    import numpy
+    try:
+        import matplotlib.pyplot as pyplot
+        import numpy
+    except ImportError as error:
+        raise _internals.missing_package("matplotlib", "plot", "python3-matplotlib", "objtable.plot") from error
 
     columns = _columns(data)
     x = numpy.array([_number(value) for value in columns["PosX"]], dtype=float)

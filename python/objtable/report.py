@@ -11,14 +11,14 @@ their sha256 hashes. It opens from file:// with no network.
 
 from __future__ import annotations
 
-import base64
-import hashlib
 import html
 import json
 import os
 import pathlib
 
 import objtable
+
+from . import _internals, _page
 
 TYPE_CHECKING = False
 if TYPE_CHECKING:
@@ -48,7 +48,7 @@ _BOOT = """\
 def _file_entry(path: str, entry: objtable.Table | Exception) -> dict[str, Any]:
     name = os.fsdecode(path)
     if isinstance(entry, Exception):
-        return {"path": name, "error": type(entry).__name__, "message": objtable._located_reason(entry)}
+        return {"path": name, "error": type(entry).__name__, "message": _internals.located_reason(entry)}
     if entry.raw:
         return {"path": name, "rows": [[value.decode("utf-8", "surrogateescape") for value in row] for row in entry]}
     return {"path": name, "rows": [list(row) for row in entry]}
@@ -68,15 +68,6 @@ def _json_text(files: list[dict[str, Any]]) -> str:
     return text
 
 
-def _hash(source: str) -> str:
-    digest = hashlib.sha256(source.encode("utf-8")).digest()
-    return "'sha256-" + base64.b64encode(digest).decode("ascii") + "'"
-
-
-def _view_source(name: str) -> str:
-    return (_PAGE_DIR / name).read_text(encoding="utf-8")
-
-
 def page(entries: Iterable[Entry], title: str | None = None) -> str:
     """The page's HTML for (path, Table or the exception reading it) pairs;
     a failure is shown with objtable.failure_message's reason (and, for a
@@ -86,16 +77,9 @@ def page(entries: Iterable[Entry], title: str | None = None) -> str:
         title = _title([path for path, _ in entries])
     files = [_file_entry(path, entry) for path, entry in entries]
     data = _json_text(files)
-    script = _view_source("view.js")
-    style = _view_source("view.css")
-    # The view's own code must not end its element early either.
-    assert "</script" not in script.lower() and "</style" not in style.lower()
-    policy = (
-        "default-src 'none'; "
-        f"script-src {_hash(script)} {_hash(_BOOT)}; "
-        f"style-src {_hash(style)}; "
-        "base-uri 'none'; form-action 'none'"
-    )
+    script = _page.script(_PAGE_DIR)
+    style = _page.style(_PAGE_DIR)
+    policy = _page.policy([script, _page.inline(_BOOT, "the page's start")], [style])
     return (
         "<!DOCTYPE html>\n"
         '<html lang="en">\n<head>\n<meta charset="utf-8">\n'
@@ -114,9 +98,7 @@ def page(entries: Iterable[Entry], title: str | None = None) -> str:
 
 def write(target: str | os.PathLike[str], entries: Iterable[Entry]) -> None:
     """Write the page of (path, Table or exception) pairs to ``target``."""
-    text = page(entries)
-    with open(target, "w", encoding="utf-8", newline="\n") as stream:
-        stream.write(text)
+    objtable._replace_file(target, page(entries).encode("utf-8"))
 
 
 def write_files(target: str | os.PathLike[str], paths: Sequence[str], workers: int | None = None) -> list[Entry]:

@@ -90,8 +90,7 @@ class NumberColumn {
   double* data_;
 };
 
-// Values and a mask (true where the value is missing), as pandas'
-// IntegerArray takes them.
+// IntegerValues being filled.
 class IntegerColumn {
  public:
   explicit IntegerColumn(Py_ssize_t size)
@@ -101,7 +100,7 @@ class IntegerColumn {
     valueData_[i] = integer.value_or(0);
     maskData_[i] = !integer.has_value();
   }
-  py::object finish() { return py::make_tuple("integer", std::move(values_), std::move(mask_)); }
+  py::object finish() { return py::cast(IntegerValues{std::move(values_), std::move(mask_)}); }
 
  private:
   py::array_t<std::int64_t> values_;
@@ -138,7 +137,7 @@ class CategoryColumn {
       categories[j] = values[first];
     }
     for (Py_ssize_t i = 0; i < codes_.size(); ++i) data_[i] = rank[static_cast<std::size_t>(data_[i])];
-    return py::make_tuple("category", std::move(codes_), std::move(categories));
+    return py::cast(CategoryValues{std::move(codes_), std::move(categories)});
   }
 
  private:
@@ -182,6 +181,15 @@ std::unique_ptr<AnyColumn> columnFor(std::size_t c, Py_ssize_t rows, bool raw, b
 }
 
 }  // namespace
+
+void addColumnTypes(py::module_& module) {
+  py::class_<IntegerValues>(module, "IntegerValues", "A column of integers: values, and mask true where one is missing.")
+      .def_readonly("values", &IntegerValues::values)
+      .def_readonly("mask", &IntegerValues::mask);
+  py::class_<CategoryValues>(module, "CategoryValues", "A column of categories: codes into the sorted categories.")
+      .def_readonly("codes", &CategoryValues::codes)
+      .def_readonly("categories", &CategoryValues::categories);
+}
 
 py::dict frameColumns(const std::vector<const TableView*>& tables, const py::object& paths, ColumnOptions options) {
   Py_ssize_t rows = 0;

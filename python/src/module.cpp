@@ -21,6 +21,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -31,6 +32,7 @@
 #include "objtable/objtable.h"
 #include "table_view.h"
 #include "value_cursor.h"
+#include "value_text.h"
 
 namespace py = pybind11;
 using objtable::python::ColumnOptions;
@@ -162,8 +164,10 @@ TableView tableOfState(const py::tuple& state) {
 }
 
 // How a read failed, for the Python half to raise as the right exception.
+enum class FailureKind : std::uint8_t { Open, Container, Document };
+
 struct Failure {
-  std::string kind;  // "open", "container" or "document"
+  FailureKind kind = FailureKind::Container;
   std::string message;
   int error = 0;             // errno, for "open"
   std::uint64_t offset = 0;  // for "document"
@@ -183,11 +187,11 @@ py::object converted(objtable::Result result, bool raw) {
     case objtable::Outcome::Table:
       return py::cast(viewOf());
     case objtable::Outcome::OpenFailed:
-      return py::cast(Failure{"open", result.message(), result.openError().value(), 0, py::none()});
+      return py::cast(Failure{FailureKind::Open, result.message(), result.openError().value(), 0, py::none()});
     case objtable::Outcome::ContainerRejected:
-      return py::cast(Failure{"container", result.message(), 0, 0, py::none()});
+      return py::cast(Failure{FailureKind::Container, result.message(), 0, 0, py::none()});
     case objtable::Outcome::DocumentError: {
-      Failure failure{"document", result.message(), 0, result.documentOffset().value_or(0), py::none()};
+      Failure failure{FailureKind::Document, result.message(), 0, result.documentOffset().value_or(0), py::none()};
       failure.line = intOrNone(result.documentLine());
       failure.column = intOrNone(result.documentColumn());
       failure.object = intOrNone(result.documentObject());
@@ -197,7 +201,7 @@ py::object converted(objtable::Result result, bool raw) {
     case objtable::Outcome::NotRead:
       break;
   }
-  return py::cast(Failure{"container", result.message(), 0, 0, py::none()});
+  return py::cast(Failure{FailureKind::Container, result.message(), 0, 0, py::none()});
 }
 
 // The file system's bytes of a path; the Python half passes os.fsencode(path).
@@ -247,9 +251,9 @@ py::list findingsOf(const std::vector<objtable::Finding>& findings) {
 py::object checkResultOf(const objtable::CheckResult& check) {
   if (check) return findingsOf(check.findings());
   if (check.outcome() == objtable::Outcome::OpenFailed) {
-    return py::cast(Failure{"open", check.message(), check.openError().value(), 0, py::none()});
+    return py::cast(Failure{FailureKind::Open, check.message(), check.openError().value(), 0, py::none()});
   }
-  return py::cast(Failure{"container", check.message(), 0, 0, py::none()});
+  return py::cast(Failure{FailureKind::Container, check.message(), 0, 0, py::none()});
 }
 
 py::object checkFile(const py::bytes& path) {
@@ -370,6 +374,74 @@ py::list readMany(const py::list& paths, std::size_t workers, bool raw, const py
   return converted_results;
 }
 
+// The whole document: its bytes, or the Failure read_file would give.
+py::object convertedDocument(const objtable::DocumentResult& result) {
+  if (result.ok()) return py::bytes(result.document().data(), result.document().size());
+  if (result.outcome() == objtable::Outcome::OpenFailed) {
+    return py::cast(Failure{FailureKind::Open, result.message(), result.openError().value(), 0, py::none()});
+  }
+  return py::cast(Failure{FailureKind::Container, result.message(), 0, 0, py::none()});
+}
+
+py::object readDocumentFile(const py::bytes& path) {
+  const std::filesystem::path name = pathOf(path);
+  objtable::DocumentResult result;
+  {
+    py::gil_scoped_release unlocked;
+    result = objtable::readDocumentFile(name);
+  }
+  return convertedDocument(result);
+}
+
+py::object readDocumentBytes(const py::object& data) {
+  const HeldBuffer buffer(data);
+  objtable::DocumentResult result;
+  {
+    py::gil_scoped_release unlocked;
+    result = objtable::readDocumentBytes(buffer.bytes());
+  }
+  return convertedDocument(result);
+}
+
+// The container's bytes; or ("document", message, line, column, object,
+// offset, objects: an empty Table, none being kept) for a document the
+// reader rejects, ("value", message) for the rest.
+py::object pack(const py::object& document, const py::object& like, int level, bool check) {
+  const HeldBuffer text(document);
+  std::optional<HeldBuffer> templateBytes;
+  if (!like.is_none()) templateBytes.emplace(like);
+  objtable::PackResult result;
+  {
+    py::gil_scoped_release unlocked;
+    objtable::PackOptions options;
+    options.level = level;
+    options.checkDocument = check;
+    if (templateBytes) options.like = templateBytes->bytes();
+    const auto bytes = text.bytes();
+    result = objtable::packDocument(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                    options);
+  }
+  if (result.ok()) return py::bytes(reinterpret_cast<const char*>(result.bytes().data()), result.bytes().size());
+  if (const auto& error = result.error()) {
+    return py::make_tuple("document", error->message, error->line, error->column,
+                          error->object ? py::cast(*error->object) : py::none(), error->offset,
+                          py::cast(TableView(std::make_shared<const objtable::Table>(), false)));
+  }
+  return py::make_tuple("value", result.message());
+}
+
+// 0, or the system's error: (errno on POSIX, the Windows error there) and its words.
+py::tuple replaceFile(const py::bytes& path, const py::object& data) {
+  const std::filesystem::path name = pathOf(path);
+  const HeldBuffer buffer(data);
+  std::error_code error;
+  {
+    py::gil_scoped_release unlocked;
+    error = objtable::replaceFile(name, buffer.bytes());
+  }
+  return py::make_tuple(error.value(), error ? error.message() : std::string());
+}
+
 py::dict frameColumnsOf(const py::list& tables, const py::object& paths, bool numeric, bool unescape) {
   std::vector<const TableView*> views;
   views.reserve(tables.size());
@@ -377,7 +449,12 @@ py::dict frameColumnsOf(const py::list& tables, const py::object& paths, bool nu
   return objtable::python::frameColumns(views, paths, ColumnOptions{numeric, unescape});
 }
 
-py::object frameOf(const py::dict& columns) { return py::module_::import("objtable._frame").attr("frame_of")(columns); }
+// objtable._frame first: without pandas its ImportError names the extra to
+// install, where building the columns would fail first on numpy.
+py::object frameOf(const std::vector<const TableView*>& views, const py::object& paths, ColumnOptions options) {
+  const py::object frame_of = py::module_::import("objtable._frame").attr("frame_of");
+  return frame_of(objtable::python::frameColumns(views, paths, options));
+}
 
 py::object checkBytes(const py::object& data) {
   const HeldBuffer buffer(data);
@@ -442,7 +519,7 @@ Table pickles (its rows and raw), so it crosses processes.)doc");
       .def(
           "to_pandas",
           [](const TableView& self, bool numeric, bool unescape) {
-            return frameOf(objtable::python::frameColumns({&self}, py::none(), ColumnOptions{numeric, unescape}));
+            return frameOf({&self}, py::none(), ColumnOptions{numeric, unescape});
           },
           py::kw_only(), py::arg("numeric") = false, py::arg("unescape") = false,
           R"doc(The table as a pandas DataFrame: Type, PosX, PosY, Orientation, Player, Name.
@@ -467,6 +544,10 @@ pandas.)doc")
       .def("__iter__", [](py::object self) { return self; })
       .def("__next__", &TableIterator::next);
 
+  py::enum_<FailureKind>(module, "FailureKind", "How a read failed: the file did not open, or its container or document.")
+      .value("open", FailureKind::Open)
+      .value("container", FailureKind::Container)
+      .value("document", FailureKind::Document);
   py::class_<Failure>(module, "_Failure")
       .def_readonly("kind", &Failure::kind)
       .def_readonly("message", &Failure::message)
@@ -491,6 +572,18 @@ pandas.)doc")
              py::arg("progress") = py::none(),
              "Reads every path (bytes) on a pool of threads; a list of Tables and _Failures. "
              "progress(done, total) is called in this thread while they read, and once at the end.");
+  module.def("read_document_file", &readDocumentFile, py::arg("path"),
+             "The document of the container at a path (bytes): bytes or a _Failure.");
+  module.def("read_document_bytes", &readDocumentBytes, py::arg("data"),
+             "The document of a container held in a bytes-like object: bytes or a _Failure.");
+  module.def("pack", &pack, py::arg("document"), py::arg("like"), py::arg("level"), py::arg("check"),
+             "A document packed into a container: bytes, or a tuple saying why not (see objtable.pack).");
+  module.def("replace_file", &replaceFile, py::arg("path"), py::arg("data"),
+             "Saves data as the file at path (bytes) through a temporary file: (0, '') or (error, message).");
+  module.def(
+      "number_of", [](const py::bytes& text) { return objtable::python::numberOf(std::string_view(text)); },
+      py::arg("text"), "The number a value's bytes give (value_text.h's rule), NaN when they are not one.");
+  objtable::python::addColumnTypes(module);
   module.def("frame_columns", &frameColumnsOf, py::arg("tables"), py::arg("paths"), py::arg("numeric"),
              py::arg("unescape"), "The columns of one frame of every table's rows (see columns.h).");
 }

@@ -36,6 +36,20 @@ struct ContainerRead {
   int readError = 0;  // the system's error when the header could not be read (a directory: EISDIR)
 };
 
+// What reading a container's header gave, for a reader that takes the
+// inflated bytes itself: the payload's source, or why there is none.
+struct PayloadRead {
+  std::unique_ptr<DocumentSource> source;  // present exactly when the header passed
+  HeaderCheck failed = HeaderCheck::Passed;
+  int readError = 0;               // as ContainerRead's
+  std::uint32_t inflatedSize = 0;  // the header's claim: the source never produces more
+};
+
+// Reads and checks the header, as readContainer does; the source produces
+// the inflated bytes with the same verdict as the document would.
+PayloadRead readPayload(std::FILE* file);
+PayloadRead readPayload(std::span<const unsigned char> bytes);
+
 // Reads and checks the header from `file`, positioned at its start. The
 // document inflates from the file as it is read: the file must stay open
 // until then. Does not close the file. May throw std::bad_alloc.

@@ -214,36 +214,68 @@ class InflatingSource final : public DocumentSource {
 
 }  // namespace
 
+namespace {
+
+std::unique_ptr<DocumentSource> fileSource(std::FILE* file, std::uint32_t compressedSize, std::uint32_t inflatedSize,
+                                           std::size_t inputChunkSize) {
+  return std::make_unique<InflatingSource>(std::make_unique<FileInput>(file, compressedSize, inputChunkSize),
+                                           inflatedSize);
+}
+
+std::unique_ptr<DocumentSource> memorySource(std::span<const unsigned char> payload, std::uint32_t compressedSize,
+                                             std::uint32_t inflatedSize) {
+  const auto supplied = payload.first(std::min<std::size_t>(payload.size(), compressedSize));
+  return std::make_unique<InflatingSource>(std::make_unique<MemoryInput>(supplied), inflatedSize);
+}
+
+}  // namespace
+
 DocumentText inflatingDocument(std::FILE* file, std::uint32_t compressedSize, std::uint32_t inflatedSize,
                                std::size_t windowSize, std::size_t inputChunkSize) {
-  return DocumentText(std::make_unique<InflatingSource>(
-                          std::make_unique<FileInput>(file, compressedSize, inputChunkSize), inflatedSize),
-                      windowSize);
+  return DocumentText(fileSource(file, compressedSize, inflatedSize, inputChunkSize), windowSize);
 }
 
 DocumentText inflatingDocument(std::span<const unsigned char> payload, std::uint32_t compressedSize,
                                std::uint32_t inflatedSize, std::size_t windowSize) {
-  const auto supplied = payload.first(std::min<std::size_t>(payload.size(), compressedSize));
-  return DocumentText(std::make_unique<InflatingSource>(std::make_unique<MemoryInput>(supplied), inflatedSize),
-                      windowSize);
+  return DocumentText(memorySource(payload, compressedSize, inflatedSize), windowSize);
 }
 
-ContainerRead readContainer(std::FILE* file, std::size_t windowSize) {
+PayloadRead readPayload(std::FILE* file) {
   // One read of the whole header: a file that ends inside it leaves some
   // field unsupplied, which fails that field's check.
   unsigned char header[H::Size];
   errno = 0;
   const std::size_t got = std::fread(header, 1, H::Size, file);
-  if (got != H::Size && std::ferror(file)) return {std::nullopt, HeaderCheck::Passed, errno != 0 ? errno : EIO};
+  if (got != H::Size && std::ferror(file)) return {nullptr, HeaderCheck::Passed, errno != 0 ? errno : EIO};
   const HeaderVerdict verdict = checkHeader(std::span<const unsigned char>(header, got));
-  if (verdict.failed != HeaderCheck::Passed) return {std::nullopt, verdict.failed};
-  return {inflatingDocument(file, verdict.compressedSize, verdict.inflatedSize, windowSize)};
+  if (verdict.failed != HeaderCheck::Passed) return {nullptr, verdict.failed};
+  constexpr std::size_t InputChunkSize = 64 * 1024;
+  return {fileSource(file, verdict.compressedSize, verdict.inflatedSize, InputChunkSize), HeaderCheck::Passed, 0,
+          verdict.inflatedSize};
+}
+
+PayloadRead readPayload(std::span<const unsigned char> bytes) {
+  const HeaderVerdict verdict = checkHeader(bytes.first(std::min(bytes.size(), H::Size)));
+  if (verdict.failed != HeaderCheck::Passed) return {nullptr, verdict.failed};
+  return {memorySource(bytes.subspan(H::Size), verdict.compressedSize, verdict.inflatedSize), HeaderCheck::Passed, 0,
+          verdict.inflatedSize};
+}
+
+namespace {
+
+ContainerRead asDocument(PayloadRead read, std::size_t windowSize) {
+  if (!read.source) return {std::nullopt, read.failed, read.readError};
+  return {DocumentText(std::move(read.source), windowSize)};
+}
+
+}  // namespace
+
+ContainerRead readContainer(std::FILE* file, std::size_t windowSize) {
+  return asDocument(readPayload(file), windowSize);
 }
 
 ContainerRead readContainer(std::span<const unsigned char> bytes, std::size_t windowSize) {
-  const HeaderVerdict verdict = checkHeader(bytes.first(std::min(bytes.size(), H::Size)));
-  if (verdict.failed != HeaderCheck::Passed) return {std::nullopt, verdict.failed};
-  return {inflatingDocument(bytes.subspan(H::Size), verdict.compressedSize, verdict.inflatedSize, windowSize)};
+  return asDocument(readPayload(bytes), windowSize);
 }
 
 std::optional<DocumentText> readContainerPayload(std::FILE* file, std::size_t windowSize) {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "document/text_position.h"
@@ -84,6 +86,40 @@ struct Access {
       result.documentColumn_ = position->column;
     }
     result.documentObject_ = object;
+    return result;
+  }
+
+  // The whole document's results.
+  static DocumentResult ofDocumentText(std::unique_ptr<char[]> text, std::size_t size) {
+    DocumentResult result;
+    result.status_ = ofTable(Table());
+    result.text_ = std::move(text);
+    result.size_ = size;
+    return result;
+  }
+  static DocumentResult ofDocumentFailure(Result status) {
+    DocumentResult result;
+    result.status_ = std::move(status);
+    return result;
+  }
+  struct PackedBytes {
+    std::unique_ptr<std::byte[]> bytes;
+    std::size_t size = 0;
+  };
+  static PackResult ofPacked(PackedBytes packed, std::uint64_t documentSize) {
+    PackResult result;
+    result.bytes_ = std::move(packed.bytes);
+    result.size_ = packed.size;
+    result.documentSize_ = documentSize;
+    return result;
+  }
+  static PackResult ofPackRefusal(PackOutcome outcome, int level = 0, std::optional<HeaderCheck> templateCheck = {},
+                                  std::optional<Finding> error = {}) {
+    PackResult result;
+    result.outcome_ = outcome;
+    result.level_ = level;
+    result.templateCheck_ = templateCheck;
+    result.error_ = std::move(error);
     return result;
   }
 };

@@ -49,24 +49,16 @@ Result readDocument(ContainerRead read, DocumentStage stage) {
   return Access::ofTable(std::move(table));
 }
 
-// Every failure of the stream is a rejection, and so is memory running out
-// anywhere: never an exception through the API.
-template <typename Read>
-Result guarded(Read read) noexcept {
-  try {
-    return read();
-  } catch (const StreamRejected& rejected) {
-    return Access::ofStreamFailure(rejected.fault);
-  } catch (const std::bad_alloc&) {
-    return Access::ofRejection(Rejection::OutOfMemory);
-  } catch (...) {
-    return Access::ofRejection(Rejection::InternalFault);
-  }
-}
-
 }  // namespace
 
 namespace detail {
+
+InputFile openContainerFile(const std::filesystem::path& path, std::error_code& error) {
+  errno = 0;
+  InputFile file = openInputFile(path.c_str());
+  if (!file) error = std::error_code(errno != 0 ? errno : ENOENT, std::generic_category());
+  return file;
+}
 
 Result readOpenFile(InputFile file, std::size_t windowSize, DocumentStage stage) {
   return guarded([&] { return readDocument(readContainer(file.get(), windowSize), stage); });
@@ -74,9 +66,9 @@ Result readOpenFile(InputFile file, std::size_t windowSize, DocumentStage stage)
 
 Result readFile(const std::filesystem::path& path, std::size_t windowSize, DocumentStage stage) {
   return guarded([&] {
-    errno = 0;
-    InputFile file = openInputFile(path.c_str());
-    if (!file) return Access::ofOpenFailure(std::error_code(errno != 0 ? errno : ENOENT, std::generic_category()));
+    std::error_code error;
+    InputFile file = openContainerFile(path, error);
+    if (!file) return Access::ofOpenFailure(error);
     return readOpenFile(std::move(file), windowSize, stage);
   });
 }

@@ -7,9 +7,12 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <new>
 #include <span>
+#include <system_error>
 
 #include "container/container.h"
+#include "library/access.h"
 #include "objtable/objtable.h"
 #include "stage/document_stage.h"
 #include "structural/object_scan.h"
@@ -21,5 +24,23 @@ Result readBytes(std::span<const unsigned char> container, std::size_t windowSiz
                  DocumentStage stage = scanObjectTable);
 // Reads the container from `file`, positioned at its start, and closes it.
 Result readOpenFile(InputFile file, std::size_t windowSize, DocumentStage stage = scanObjectTable);
+
+// Opens the container file at `path`; the system's error when it does not.
+InputFile openContainerFile(const std::filesystem::path& path, std::error_code& error);
+
+// Runs `read`, a Result's maker: every failure of the stream is a rejection,
+// and so is memory running out anywhere: never an exception through the API.
+template <typename Read>
+Result guarded(Read read) noexcept {
+  try {
+    return read();
+  } catch (const StreamRejected& rejected) {
+    return Access::ofStreamFailure(rejected.fault);
+  } catch (const std::bad_alloc&) {
+    return Access::ofRejection(Rejection::OutOfMemory);
+  } catch (...) {
+    return Access::ofRejection(Rejection::InternalFault);
+  }
+}
 
 }  // namespace objtable::detail

@@ -8,12 +8,14 @@ import base64
 import hashlib
 import json
 import os
+import pathlib
 import re
 import subprocess
 import sys
 
 import objtable
-from objtable import report
+import pytest
+from objtable import _page, report
 from containers import container, container_of, document
 
 ENV = {**os.environ, "PYTHONPATH": os.path.dirname(os.path.dirname(os.path.abspath(objtable.__file__)))}
@@ -73,6 +75,21 @@ def test_the_policy_allows_exactly_the_inline_code_by_hash(write):
     assert directives["script-src"] == hashes(re.findall(r"<script>(.*?)</script>", page, re.S))
     assert directives["style-src"] == hashes(re.findall(r"<style>(.*?)</style>", page, re.S))
     assert "http" not in page.replace("http-equiv", "")  # no address anywhere to fetch
+
+
+def test_the_page_inlines_every_view_file_in_the_lists_order(write):
+    view = pathlib.Path(__file__).resolve().parents[2] / "web" / "view"
+    listed = (view / "scripts.txt").read_text().split()
+    assert sorted(listed) == sorted(path.name for path in view.glob("*.js"))
+    page = report.page([("p", objtable.read(write("p.qzf", container_of(TRICKY))))])
+    places = [page.find((view / name).read_text()) for name in listed]
+    assert -1 not in places and places == sorted(places)
+
+
+@pytest.mark.parametrize("text", ["a</script>b", "a</STYLE", "<!-- a"])
+def test_a_source_that_would_end_its_element_is_refused(text):
+    with pytest.raises(ValueError, match="would break the page"):
+        _page.inline(text, "view.js")
 
 
 def run(*args: str, cwd, input: bytes = b"") -> subprocess.CompletedProcess[bytes]:

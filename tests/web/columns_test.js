@@ -7,9 +7,12 @@
 const assert = require("assert");
 const fs = require("fs");
 const path = require("path");
+const vm = require("vm");
 
-const source = fs.readFileSync(path.join(__dirname, "..", "..", "web", "view", "view.js"), "utf8");
-const ObjtableView = new Function(`${source}\nreturn ObjtableView;`)();
+// The view's files the worker carries for its columns, and no other.
+const view = path.join(__dirname, "..", "..", "web", "view");
+const source = ["values.js", "columns.js"].map((name) => fs.readFileSync(path.join(view, name), "utf8")).join("\n");
+const ObjtableColumns = vm.runInThisContext(`${source}\nObjtableColumns;`);
 const NUMBER = /^[+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?$/;
 const rule = (text) => (NUMBER.test(text) ? Number(text) : NaN);
 
@@ -41,7 +44,7 @@ for (let i = 0; i < 20000; i++) {
 const players = ["2", "10", "2", "b\xffc", "a", "10", "", utf8("\u00e9"), "cut \xe2\x80"];
 const rows = numbers.map((text, i) => ["T", text, numbers[(i + 7) % numbers.length], numbers[(i + 3) % numbers.length],
                                        players[i % players.length], `n${i}`]);
-const columns = ObjtableView.columnsOf(block(rows), rows.length);
+const columns = ObjtableColumns.columnsOf(block(rows), rows.length);
 const text = new TextDecoder();
 const decoded = rows.map((row) => row.map((value) => text.decode(Uint8Array.from(value, (c) => c.charCodeAt(0)))));
 
@@ -58,5 +61,5 @@ rows.forEach((row, i) => row.forEach((value, column) => {
   const k = 6 * i + column;
   assert.strictEqual(String.fromCharCode(...columns.values.subarray(columns.starts[k], columns.starts[k + 1] - 1)), value);
 }));
-assert.strictEqual(ObjtableView.columnsOf(new Uint8Array(0), 0).playerKeys.length, 0);
+assert.strictEqual(ObjtableColumns.columnsOf(new Uint8Array(0), 0).playerKeys.length, 0);
 console.log(`columns equal to the rows' on ${rows.length} rows`);

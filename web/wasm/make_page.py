@@ -1,7 +1,9 @@
 """Writes the drop page: one self-contained HTML file holding the shared view
 (web/view), the page's own script and style, and the worker's source (the
-WebAssembly module's loader, the wrapper, the view, the module's bytes and
-the worker itself). Every inline script and style is allowed by its sha256 hash alone.
+WebAssembly module's loader, the wrapper, the view's value rule and columns,
+the module's bytes and the worker itself). Every inline script and style is
+allowed by its sha256 hash alone (python/objtable/_page.py builds the policy,
+as it does for the Python command's page).
 
     python3 make_page.py MODULE_JS VERSION OUT_HTML
 """
@@ -9,8 +11,8 @@ the worker itself). Every inline script and style is allowed by its sha256 hash 
 from __future__ import annotations
 
 import base64
-import hashlib
 import html
+import importlib.util
 import pathlib
 import re
 import sys
@@ -18,24 +20,22 @@ import sys
 HERE = pathlib.Path(__file__).resolve().parent
 VIEW = HERE.parent / "view"
 DATA_URI = re.compile(r'"data:application/octet-stream;base64,([A-Za-z0-9+/=]+)"')
+# What the worker uses of the view: the columns it makes from the reader's bytes.
+WORKER_VIEW = ("values.js", "columns.js")
 
 
-def source(path: pathlib.Path) -> str:
-    text = path.read_text(encoding="utf-8")
-    # Raw text inside <script> and <style> ends at the first closing tag,
-    # and "<!--" changes how the parser reads what follows.
-    lowered = text.lower()
-    for tag in ("</script", "</style", "<!--"):
-        if tag in lowered:
-            raise SystemExit(f"{path} holds {tag!r}, which would break the page")
-    return text
-
-
-def sha256(text: str) -> str:
-    return "'sha256-" + base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode("ascii") + "'"
+def page_builder():
+    """The page builder the Python package holds, loaded from its file: the
+    package itself needs its compiled module."""
+    spec = importlib.util.spec_from_file_location("objtable_page", HERE.parents[1] / "python" / "objtable" / "_page.py")
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
 
 def main(module_js: str, version: str, out: str) -> None:
+    pages = page_builder()
+    source = pages.source
     module = source(pathlib.Path(module_js))
     found = DATA_URI.search(module)
     if not found:
@@ -49,24 +49,21 @@ def main(module_js: str, version: str, out: str) -> None:
     sample = base64.b64encode((HERE.parents[1] / "examples" / "sample.qzf").read_bytes()).decode("ascii")
     binary += f'function objtableWarmUpFile() {{\n  return Uint8Array.from(atob("{sample}"), (c) => c.charCodeAt(0));\n}}\n'
     wrapper = source(HERE / "objtable_wasm.js")
-    view = source(VIEW / "view.js")
-    worker = "\n".join([module, wrapper, view, binary, source(HERE / "worker.js")])
+    worker = "\n".join([module, wrapper, pages.script(VIEW, WORKER_VIEW), binary, source(HERE / "worker.js")])
     pieces = {
-        "VIEW_STYLE": source(VIEW / "view.css"),
+        "VIEW_STYLE": pages.style(VIEW),
         "PAGE_STYLE": source(HERE / "page.css"),
-        "VIEW_SCRIPT": view,
+        "VIEW_SCRIPT": pages.script(VIEW),
         "WRAPPER_SCRIPT": wrapper,
         "PAGE_SCRIPT": source(HERE / "page.js"),
         "WORKER": worker,
         "VERSION": html.escape(version),
     }
-    scripts = " ".join(sha256(pieces[name]) for name in ("VIEW_SCRIPT", "WRAPPER_SCRIPT", "PAGE_SCRIPT"))
-    styles = " ".join(sha256(pieces[name]) for name in ("VIEW_STYLE", "PAGE_STYLE"))
-    pieces["POLICY"] = (
-        "default-src 'none'; "
-        f"script-src {scripts} 'wasm-unsafe-eval'; "
-        f"style-src {styles}; "
-        "worker-src blob:; base-uri 'none'; form-action 'none'"
+    pieces["POLICY"] = pages.policy(
+        [pieces[name] for name in ("VIEW_SCRIPT", "WRAPPER_SCRIPT", "PAGE_SCRIPT")],
+        [pieces[name] for name in ("VIEW_STYLE", "PAGE_STYLE")],
+        script_sources=["'wasm-unsafe-eval'"],
+        directives=["worker-src blob:"],
     )
     page = (HERE / "page.html").read_text(encoding="utf-8")
     # One pass, so that no piece's text is taken for another's marker.
@@ -77,4 +74,7 @@ def main(module_js: str, version: str, out: str) -> None:
 if __name__ == "__main__":
     if len(sys.argv) != 4:
         raise SystemExit(__doc__)
-    main(*sys.argv[1:])
+    try:
+        main(*sys.argv[1:])
+    except ValueError as error:  # a source that would break the page
+        raise SystemExit(str(error)) from None

@@ -1,8 +1,8 @@
 // The page's worker: reads each file it is sent with the WebAssembly module
 // and sends the reading back as the view's columns, their typed arrays moved,
 // not copied, so the page's thread only draws. The page puts the module's
-// loader, the wrapper, the view (for its columns) and the module's bytes
-// before this.
+// loader, the wrapper, the view's values.js and columns.js (ObjtableColumns)
+// and the module's bytes before this.
 "use strict";
 const WarmUpReads = 500; // about 0.1 s; the first large read then takes a fifth less
 const ready = ObjtableWasm.create(() => ObjtableModule({ wasmBinary: objtableWasmBinary() })).then((reader) => {
@@ -32,11 +32,11 @@ onmessage = async (event) => {
       return;
     }
     const read = performance.now();
-    const columns = ObjtableView.columnsOf(result.values, result.count);
+    const columns = ObjtableColumns.columnsOf(result.values, result.count);
     delete result.values;
     // For timing tools: the worker's own steps, in milliseconds.
     const timing = { open: opened - started, read: read - opened, columns: performance.now() - read };
-    postMessage({ id, result, columns, timing }, ObjtableView.transfer(columns));
+    postMessage({ id, result, columns, timing }, ObjtableColumns.transfer(columns));
   } catch (error) {
     // Every file is answered, or the page would wait for it forever.
     postMessage({ id, result: { outcome: "OpenFailed", message: `could not open file: ${error && error.message}`,
