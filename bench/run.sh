@@ -25,6 +25,7 @@ if [ -n "$smoke" ]; then
   "$build/bench/make_bench_containers" "$data" 1 1000
   python3 bench/compare.py --bin "$build" --rounds 1 --startup-runs 5 "$data/objects-1.qzf" "$data/objects-1000.qzf"
   "$build/bench/reader_bench" --benchmark_min_time=0.01 >/dev/null
+  "$build/bench/comparison_bench" --benchmark_min_time=0.01 >/dev/null
   /usr/bin/python3 bench/python_bench.py --bin "$build" --smoke >/dev/null
   /usr/bin/python3 bench/page_bench.py --bin "$build" --smoke "$data/objects-1000.qzf" >/dev/null
   echo "benchmark smoke run passed"
@@ -43,7 +44,11 @@ python3 bench/compare.py --bin "$build" --rounds "${ROUNDS:-7}" --markdown \
 echo
 "$build/bench/reader_bench"
 echo
+"$build/bench/comparison_bench"
+echo
 /usr/bin/python3 bench/python_bench.py --bin "$build" --rounds "${ROUNDS:-7}"
 echo
 /usr/bin/python3 bench/page_bench.py --bin "$build" --rounds "${ROUNDS:-7}" examples/sample.qzf \
   "$data/objects-1000.qzf" "$data/objects-100000.qzf"
+echo
+"$build/bench/rewrite_bench" "$data/objects-1000000.qzf" "${ROUNDS:-7}"

@@ -15,7 +15,7 @@ build=build-fuzz
 cmake --preset fuzz >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
-targets="container document inflation differential check"
+targets="container document inflation differential check edit"
 for target in $targets; do mkdir -p "$build/seeds/$target" "$build/corpus/$target"; done
 mkdir -p "$build/artifacts"
 "$build/fuzz/make_seeds" "$build/seeds/container" "$build/seeds/document" "$build/seeds/inflation"
@@ -31,6 +31,8 @@ cp "$build/seeds/document/"* "$build/seeds/check/"
 { printf '\004'; cat examples/sample.xml; } >"$build/seeds/differential/sample-63-byte-window"
 { printf '\000'; cat examples/sample.xml; } >"$build/seeds/differential/sample-one-byte-window"
 { printf '\004'; cat examples/sample.xml; } >"$build/seeds/check/sample-63-byte-window"
+# The edit target: a count of changes, the changes, then a document.
+for seed in "$build/seeds/document/"*; do { printf '\000'; tail -c +2 "$seed"; } >"$build/seeds/edit/$(basename "$seed")"; done
 
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

@@ -79,6 +79,18 @@ if ! cmp -s "$inputs/native.jsonl" "$inputs/wasm.jsonl"; then
 fi
 echo "equal on ${#cases[@]} inputs ($(cut -d'"' -f8 "$inputs/native.jsonl" | sort | uniq -c | tr -s ' ' | paste -sd,))"
 
+# What changed between each input and the next, the same way.
+pairs=()
+for ((i = 0; i + 1 < ${#cases[@]}; i++)); do pairs+=("${cases[i]}" "${cases[i + 1]}"); done
+(cd "$inputs/cases" && "$native/web/wasm/reading_json" --compare "${pairs[@]}") >"$inputs/native-compare.jsonl"
+(cd "$inputs/cases" && node "$root/web/wasm/reading_json.js" "$module" --compare "${pairs[@]}") >"$inputs/wasm-compare.jsonl"
+if ! cmp -s "$inputs/native-compare.jsonl" "$inputs/wasm-compare.jsonl"; then
+  echo "the WebAssembly module's comparisons and the native library's differ:" >&2
+  diff "$inputs/native-compare.jsonl" "$inputs/wasm-compare.jsonl" | head -20 >&2
+  exit 1
+fi
+echo "comparisons equal on $((${#pairs[@]} / 2)) pairs of inputs"
+
 echo "-- the view's columns against its rows, and the map's geometry, under node"
 node tests/web/columns_test.js
 node tests/web/map_geometry_test.js
@@ -91,5 +103,6 @@ page=$build/packages/objtable-$version.html
 echo "$page: $(stat -c %s "$page") bytes"
 
 echo "-- the page in headless Chromium"
-OBJTABLE_PAGE="$page" OBJTABLE_READING_JSON="$native/web/wasm/reading_json" bash scripts/pytest.sh 900 tests/web
+OBJTABLE_PAGE="$page" OBJTABLE_READING_JSON="$native/web/wasm/reading_json" OBJTABLE_MODULE="$module" \
+  bash scripts/pytest.sh 900 tests/web
 echo "web.sh: $((SECONDS - start)) s"

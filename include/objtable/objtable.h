@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "objtable/faults.h"
 #include "objtable/findings.h"
@@ -311,6 +312,46 @@ PackResult packDocument(std::string_view document, PackOptions options = {});
 // system's error, the target as it was and no temporary file left behind.
 std::error_code replaceFile(const std::filesystem::path& target, std::span<const std::byte> bytes);
 
+// What changed between two tables (comparison.cpp).
+//
+// Rows are paired in two passes. First the longest common subsequence of
+// whole rows is kept; where several are longest, the one whose list of
+// `before` indices is smallest in lexicographic order, then the one whose
+// list of `after` indices is, so the result is fully determined ([A, B, C]
+// against [C, A, B] keeps A and B, removes C at 2 and adds C at 0). Then,
+// within each gap between kept rows, the rows of the same `Type` are paired
+// in order: a renamed or moved object is one change.
+enum class DifferenceKind : std::uint8_t { Added, Removed, Changed };
+
+// One value that differs between the two rows of a change, copied out of
+// the tables (a Difference outlives them).
+struct FieldChange {
+  Field field;
+  std::string oldValue, newValue;
+  friend bool operator==(const FieldChange&, const FieldChange&) = default;
+};
+
+struct Difference {
+  DifferenceKind kind;
+  // 0-based indices: an added object has no `before`, a removed one no `after`.
+  std::optional<std::size_t> before, after;
+  // For a change, each field that differs, in column order; empty otherwise.
+  std::vector<FieldChange> fields;
+  friend bool operator==(const Difference&, const Difference&) = default;
+};
+
+// The objects not kept unchanged, gap by gap in table order; within a gap
+// the removed and changed objects in `before` order, then the added ones
+// in `after` order. Equal tables give none. Time is linear in the rows plus
+// the square of the number of rows removed and added (100 changes among a
+// million rows take about 50 ms), and so is memory in the latter; throws
+// std::bad_alloc when memory runs out, or when more than about 23,000 rows
+// that both tables hold would have to be removed and added (maps reordered
+// throughout).
+std::vector<Difference> compare(const Table& before, const Table& after);
+
 }  // namespace objtable
 
+// Changing objects and writing the container back.
+#include "objtable/edit.h"  // IWYU pragma: export
 #include "objtable/check.h"

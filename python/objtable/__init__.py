@@ -27,6 +27,7 @@ Functions:
     check_document(data)           the same for a document's bytes
     expand_paths(paths)            the paths a reader takes (glob patterns expanded)
     plot(data, **options)          objtable.plotting.plot (imports matplotlib)
+    compare(before, after)         what changed between two maps, as a pandas DataFrame
 
 ``paths`` is an iterable of paths taken literally, or a single str, bytes or
 os.PathLike: one path, or, when it holds ``*``, ``?`` or ``[`` and names no
@@ -84,6 +85,8 @@ __all__ = [
     "COLUMNS",
     "ContainerError",
     "DocumentError",
+    "Edit",
+    "EditError",
     "Error",
     "FAILURE_COLUMNS",
     "Finding",
@@ -92,6 +95,10 @@ __all__ = [
     "__version__",
     "check",
     "check_document",
+    "compare",
+    "edit",
+    "edit_bytes",
+    "escape",
     "expand_paths",
     "failure_message",
     "loads",
@@ -102,6 +109,7 @@ __all__ = [
     "read_document",
     "read_frame",
     "read_many",
+    "write_frame",
 ]
 
 __version__: str = _objtable.version()
@@ -352,3 +360,29 @@ def plot(data: Any, **options: Any) -> Any:
     import importlib
 
     return importlib.import_module("objtable.plotting").plot(data, **options)
+
+
+def compare(before: Table | Path, after: Table | Path) -> pandas.DataFrame:
+    """What changed between two maps (Tables, or paths read with read()), as
+    a pandas DataFrame of kind, before, after, field, old and new.
+
+    Objects kept unchanged are not listed. An added or removed object is one
+    row, ``kind`` "added" or "removed", with ``field``, ``old`` and ``new``
+    empty; a changed one is a row per field that differs, ``kind``
+    "changed", ``field`` the Object field's name (``type`` ... ``name``).
+    ``before`` and ``after`` are the objects' 0-based indices (Int64, <NA>
+    where there is none). Objects are paired as objtable::compare pairs
+    them: the longest common subsequence of whole rows (the earliest where
+    several are longest), then, between kept rows, rows of the same type in
+    order, so a renamed or moved object is one change. Values are str, or
+    bytes when ``before`` is a raw Table. Imports pandas.
+    """
+    from . import _frame
+
+    tables = [entry if isinstance(entry, Table) else read(entry) for entry in (before, after)]
+    return _frame.differences_frame(_objtable.compare(tables[0], tables[1]))
+
+
+# Changing a map (after Error and the readers, which it builds on).
+from ._edit import Edit, EditError, edit, edit_bytes, escape  # noqa: E402
+from ._write_frame import write_frame  # noqa: E402

@@ -38,6 +38,11 @@ before the object list).
 Exit status: 0 when every file was read, 1 when any failed (or the output
 could not be written), 2 for bad usage.
 
+--compare BEFORE AFTER writes what changed between two maps instead, the
+rows of objtable.compare (kind,before,after,field,old,new) as CSV or, with
+--json, JSON lines; its status is 0 when the maps are equal, 1 when they
+differ, 2 for bad usage or a file that does not read (as diff has it).
+
 --html OUT.html writes one self-contained HTML page instead: the files'
 maps and tables, and each failed file with its reason (also on standard
 error, and the status is 1 as above).
@@ -80,7 +85,7 @@ from . import _internals, _objtable
 
 TYPE_CHECKING = False
 if TYPE_CHECKING:
-    from typing import IO, Any, Iterable, Iterator, Sequence
+    from typing import IO, Any, Callable, Iterable, Iterator, Sequence
 
 _BATCH = 64  # files read together on the thread pool; bounds what is held at once
 
@@ -94,7 +99,7 @@ def _parser() -> argparse.ArgumentParser:
         "2 bad usage.",
     )
     parser.add_argument(
-        "files", nargs="+", metavar="FILE", help="container files to read (or glob patterns, quoted; - standard input)"
+        "files", nargs="*", metavar="FILE", help="container files to read (or glob patterns, quoted; - standard input)"
     )
     parser.add_argument("--json", action="store_true", help="write JSON lines instead of CSV")
     parser.add_argument(
@@ -104,6 +109,12 @@ def _parser() -> argparse.ArgumentParser:
     )
     parser.add_argument(
         "--html", metavar="OUT.html", help="write one self-contained HTML page of the files' maps and tables to OUT.html"
+    )
+    parser.add_argument(
+        "--compare",
+        nargs=2,
+        metavar=("BEFORE", "AFTER"),
+        help="write what changed between two maps (status 0 equal, 1 different, 2 trouble)",
     )
     parser.add_argument(
         "--document",
@@ -405,6 +416,34 @@ def _to_check(args: argparse.Namespace) -> bool:
     return clean
 
 
+def _compare(args: argparse.Namespace) -> int:
+    """--compare: 0 the maps are equal, 1 they differ, 2 one did not read."""
+    tables: list[objtable.Table] = []
+    for path in args.compare:
+        try:
+            entry = _read_standard_input() if path == "-" else objtable.read(path)
+        except (objtable.Error, OSError) as error:
+            entry = error
+        if isinstance(entry, Exception):
+            _fail(path, objtable.failure_message(entry))
+            return 2
+        tables.append(entry)
+    columns = _objtable.compare(tables[0], tables[1])
+    names = _internals.DIFFERENCE_COLUMNS
+    rows = zip(*(columns[name] for name in names))
+    stdout = _text_stream(sys.stdout.buffer)
+    if args.json:
+        for row in rows:
+            stdout.write(json.dumps(dict(zip(names, row)), ensure_ascii=False) + "\n")
+    else:
+        writer = csv.writer(stdout, lineterminator="\r\n")
+        writer.writerow(names)
+        writer.writerows(rows)
+    stdout.flush()
+    stdout.detach()
+    return 1 if columns["kind"] else 0
+
+
 def _check_usage(parser: argparse.ArgumentParser, args: argparse.Namespace) -> None:
     if args.workers is not None and args.workers < 1:
         parser.error("--workers must be at least 1")
@@ -443,6 +482,13 @@ def main(argv: list[str] | None = None) -> int:
     """Run the command; returns its exit status."""
     parser = _parser()
     args = parser.parse_args(argv)
+    if args.compare is not None:
+        others = (args.files, args.output_dir, args.html, args.numeric, args.unescape, args.progress, args.document)
+        if any(others) or args.pack is not None:
+            parser.error("--compare takes two maps and no other FILE, and of the options only --json")
+        return _writing(lambda: _compare(args), 2)
+    if not args.files:
+        parser.error("the following arguments are required: FILE")
     _check_usage(parser, args)
     _check_optional(args)
     if args.pack is not None:
@@ -454,7 +500,8 @@ def main(argv: list[str] | None = None) -> int:
         return 1
     if args.html is not None:
         return 0 if _to_page(args) and all_matched else 1
-    try:
+
+    def tables_or_documents() -> int:
         if args.check or args.check_document:
             return 0 if _to_check(args) and all_matched else 1
         if args.output_dir:
@@ -462,14 +509,22 @@ def main(argv: list[str] | None = None) -> int:
         else:
             done = _document_to_stdout(args) if args.document else _to_stdout(args)
         return 0 if done and all_matched else 1
+
+    return _writing(tables_or_documents, 1)
+
+
+def _writing(run: Callable[[], int], failed: int) -> int:
+    """run()'s status, or `failed` when the output could not be written."""
+    try:
+        return run()
     except BrokenPipeError:
         # The reader went away: say nothing more, and keep the interpreter's
         # own flush at exit from failing again.
         os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
-        return 1
+        return failed
     except OSError as error:
         sys.stderr.write(f"objtable: could not write the output: {error.strerror or error}\n")
-        return 1
+        return failed
 
 
 if __name__ == "__main__":

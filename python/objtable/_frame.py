@@ -28,3 +28,16 @@ def frame_of(columns: dict[str, Any]) -> pandas.DataFrame:
     then the six), with a RangeIndex."""
     names = ("path", *_internals.COLUMNS) if "path" in columns else _internals.COLUMNS
     return pandas.DataFrame({name: _column(columns[name]) for name in names}, copy=False)
+
+
+def differences_frame(columns: dict[str, list[Any]]) -> pandas.DataFrame:
+    """The frame of objtable.compare from the extension's columns: before and
+    after as Int64 (<NA> where there is no such object), the rest objects."""
+    return pandas.DataFrame(
+        {
+            name: pandas.array(columns[name], dtype="Int64")
+            if name in ("before", "after")
+            else pandas.Series(columns[name], dtype=object)
+            for name in _internals.DIFFERENCE_COLUMNS
+        }
+    )

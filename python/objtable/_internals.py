@@ -27,6 +27,8 @@ if TYPE_CHECKING:
 COLUMNS = ("Type", "PosX", "PosY", "Orientation", "Player", "Name")
 #: The columns of a frame of failures.
 FAILURE_COLUMNS = ("path", "error", "message")
+#: The columns of a frame of differences (objtable.compare).
+DIFFERENCE_COLUMNS = ("kind", "before", "after", "field", "old", "new")
 
 Object = collections.namedtuple("Object", ["type", "pos_x", "pos_y", "orientation", "player", "name"])
 Object.__doc__ = """One object: its six values as the document holds them (str, or bytes with raw=True)."""

@@ -35,6 +35,11 @@
 #include "value_text.h"
 
 namespace py = pybind11;
+
+namespace objtable::python {
+void addEditor(py::module_& module);  // edit.cpp
+}
+
 using objtable::python::ColumnOptions;
 using objtable::python::TableView;
 using objtable::python::valueOf;
@@ -449,6 +454,58 @@ py::dict frameColumnsOf(const py::list& tables, const py::object& paths, bool nu
   return objtable::python::frameColumns(views, paths, ColumnOptions{numeric, unescape});
 }
 
+// What changed between two tables, as the columns of the frame
+// objtable.compare returns: one row per changed field, one per added or
+// removed object. The comparison runs without the GIL.
+py::dict differencesOf(const TableView& before, const TableView& after) {
+  const auto tableOf = [](const TableView& view, std::optional<objtable::Table>& copy) -> const objtable::Table& {
+    if (const objtable::Table* table = view.whole()) return *table;
+    std::vector<objtable::Object> objects;
+    objects.reserve(static_cast<std::size_t>(view.size()));
+    for (Py_ssize_t i = 0; i < view.size(); ++i) objects.push_back(view.at(i));
+    return copy.emplace(objtable::Table::fromObjects(objects));
+  };
+  std::optional<objtable::Table> copies[2];
+  const objtable::Table& first = tableOf(before, copies[0]);
+  const objtable::Table& second = tableOf(after, copies[1]);
+  std::vector<objtable::Difference> differences;
+  {
+    py::gil_scoped_release unlocked;
+    differences = objtable::compare(first, second);
+  }
+  static constexpr const char* Kinds[] = {"added", "removed", "changed"};
+  const py::tuple fieldNames = objectType().attr("_fields");
+  const bool raw = before.raw();
+  const py::object empty = valueOf({}, raw);
+  const auto indexOf = [](const std::optional<std::size_t>& index) -> py::object {
+    return index ? py::object(py::int_(*index)) : py::object(py::none());
+  };
+  py::list kinds, befores, afters, fields, olds, news;
+  const auto add = [&](const objtable::Difference& d, py::object field, py::object old, py::object now) {
+    kinds.append(Kinds[static_cast<std::size_t>(d.kind)]);
+    befores.append(indexOf(d.before));
+    afters.append(indexOf(d.after));
+    fields.append(std::move(field));
+    olds.append(std::move(old));
+    news.append(std::move(now));
+  };
+  for (const objtable::Difference& d : differences) {
+    if (d.kind != objtable::DifferenceKind::Changed) add(d, py::str(""), empty, empty);
+    for (const objtable::FieldChange& change : d.fields) {
+      add(d, fieldNames[static_cast<std::size_t>(change.field)], valueOf(change.oldValue, raw),
+          valueOf(change.newValue, raw));
+    }
+  }
+  py::dict columns;
+  columns["kind"] = kinds;
+  columns["before"] = befores;
+  columns["after"] = afters;
+  columns["field"] = fields;
+  columns["old"] = olds;
+  columns["new"] = news;
+  return columns;
+}
+
 // objtable._frame first: without pandas its ImportError names the extra to
 // install, where building the columns would fail first on numpy.
 py::object frameOf(const std::vector<const TableView*>& views, const py::object& paths, ColumnOptions options) {
@@ -481,6 +538,7 @@ py::list checkDocument(const py::object& data) {
 
 PYBIND11_MODULE(_objtable, module) {
   module.doc() = "The compiled half of objtable: reads through the C++ library. Use the objtable package.";
+  objtable::python::addEditor(module);
   module.def(
       "version", [] { return std::string(objtable::version()); }, "The C++ library's version.");
   module.def(
@@ -583,6 +641,8 @@ pandas.)doc")
   module.def(
       "number_of", [](const py::bytes& text) { return objtable::python::numberOf(std::string_view(text)); },
       py::arg("text"), "The number a value's bytes give (value_text.h's rule), NaN when they are not one.");
+  module.def("compare", &differencesOf, py::arg("before"), py::arg("after"),
+             "What changed between two Tables: the columns kind, before, after, field, old, new as lists.");
   objtable::python::addColumnTypes(module);
   module.def("frame_columns", &frameColumnsOf, py::arg("tables"), py::arg("paths"), py::arg("numeric"),
              py::arg("unescape"), "The columns of one frame of every table's rows (see columns.h).");

@@ -37,6 +37,10 @@ class TableView {
   Py_ssize_t size() const noexcept { return count_; }
   bool raw() const noexcept { return raw_; }
   objtable::Object at(Py_ssize_t i) const noexcept { return (*table_)[static_cast<std::size_t>(start_ + i * step_)]; }
+  // The library's table when this view is all of it, else null.
+  const objtable::Table* whole() const noexcept {
+    return start_ == 0 && step_ == 1 && static_cast<std::size_t>(count_) == table_->size() ? table_.get() : nullptr;
+  }
   // Rows start, start + step, ... (count of them) of this view.
   TableView sliced(Py_ssize_t start, Py_ssize_t step, Py_ssize_t count) const {
     TableView part(*this);

@@ -25,6 +25,9 @@ class Table::Storage final : public RowSink {
   Object row(std::size_t index) const noexcept;
   // Row `index` as the tool writes it: "\n" and the values joined by commas.
   std::string_view csvRow(std::size_t index) const noexcept;
+  // Row `index` as stored, its lengths first: two rows are equal exactly
+  // when these bytes are.
+  std::string_view encodedRow(std::size_t index) const noexcept;
   bool listFound() const noexcept { return listFound_; }
 
   void beginTable() override { listFound_ = true; }
@@ -75,6 +78,13 @@ inline std::string_view Table::Storage::csvRow(std::size_t index) const noexcept
   std::size_t bytes = 6;
   for (const std::size_t length : lengths) bytes += length;
   return {at, bytes};
+}
+
+inline std::string_view Table::Storage::encodedRow(std::size_t index) const noexcept {
+  const std::uint32_t offset = rows_[index];
+  const char* start = chunks_[offset >> ChunkBits].get() + (offset & (ChunkSize - 1));
+  const std::string_view row = csvRow(index);
+  return {start, static_cast<std::size_t>(row.data() - start) + row.size()};
 }
 
 }  // namespace objtable

@@ -78,15 +78,30 @@ Row rowOf(const XmlNode& object) {
              firstText(child(object, 4)),   name.texts.empty() ? std::string_view() : upToNul(name.texts.front())};
 }
 
-}  // namespace
+RecordedRun runOf(const XmlNode& element) {
+  if (element.texts.empty()) return {element.contentAt, element.contentAt, false};
+  return {element.textOffsets.front(), element.textOffsets.front() + element.texts.front().size(),
+          element.texts.size() > 1};
+}
 
-void exportObjectTable(DocumentText& document, RowSink& rows) {
+// The places of a row that rowOf has read.
+RecordedObject placesOf(const XmlNode& object, std::uint64_t begin, std::uint64_t end) {
+  const XmlNode& position = object.children[1];
+  return {begin, end,
+          {runOf(object.children[0]), runOf(position.children[0]), runOf(position.children[1]),
+           runOf(object.children[2]), runOf(object.children[4]), runOf(object.children[6])}};
+}
+
+void exportRecording(DocumentText& document, RowSink& rows, RecordedList* places) {
   TextCursor cursor(document);
   checkDeclaration(cursor);
   locateObjectList(cursor);
 
   rows.beginTable();
-  if (atEndTag(cursor)) return;
+  if (atEndTag(cursor)) {
+    if (places) places->listEnd = cursor.position();
+    return;
+  }
 
   // One node is read into for every object in turn: its strings and lists
   // keep their room, so the steady state allocates nothing.
@@ -101,10 +116,20 @@ void exportObjectTable(DocumentText& document, RowSink& rows) {
     } catch (const Lacking& lacking) {
       throw FormatError{lacking.fault, objectAt};
     }
+    if (places) places->objects.push_back(placesOf(object, objectAt, cursor.position()));
     cursor.advanceToNextOpen();
     if (cursor.atEnd()) throw FormatError{DocumentFault::ListCutOff, cursor.position()};  // cut off after this object
-    if (atEndTag(cursor)) return;
+    if (atEndTag(cursor)) break;
   }
+  if (places) places->listEnd = cursor.position();
+}
+
+}  // namespace
+
+void exportObjectTable(DocumentText& document, RowSink& rows) { exportRecording(document, rows, nullptr); }
+
+void exportObjectTable(DocumentText& document, RowSink& rows, RecordedList& places) {
+  exportRecording(document, rows, &places);
 }
 
 }  // namespace objtable

@@ -90,12 +90,14 @@ bool ElementReader::read(XmlNode& element) {
   path_.push_back({&element, 0, 0});
   // Whitespace right after a start tag or a child element is layout, not text.
   cursor.skipWhitespace();
+  element.contentAt = cursor.position();
   for (;;) {
     OpenElement& open = path_.back();
     const bool textEnded = cursor.atEnd();
     if (!textEnded && cursor.current() != '<') {
       // A text run keeps its inner and trailing whitespace; one that meets no
       // further '<' was cut off.
+      slotAt(open.node->textOffsets, open.texts) = cursor.position();
       cursor.tokenUntil('<', slotAt(open.node->texts, open.texts++));
     } else if (textEnded || cursor.startsWith("</")) {
       // The end of the text closes every open element, as if its end tag
@@ -103,6 +105,7 @@ bool ElementReader::read(XmlNode& element) {
       if (!textEnded) readEndTag(*open.node->name);
       keepFirst(open.node->children, open.children);
       keepFirst(open.node->texts, open.texts);
+      keepFirst(open.node->textOffsets, open.texts);
       path_.pop_back();
       if (path_.empty()) return true;
       cursor.skipWhitespace();
@@ -112,6 +115,7 @@ bool ElementReader::read(XmlNode& element) {
       readStartTag(child);
       path_.push_back({&child, 0, 0});
       cursor.skipWhitespace();
+      child.contentAt = cursor.position();
     }
   }
 }

@@ -34,6 +34,8 @@ struct XmlNode {
   NodeKind kind = NodeKind::Element;
   std::vector<XmlNode> children;
   std::vector<std::string> texts;  // text runs in document order
+  std::vector<std::uint64_t> textOffsets;  // where each run begins in the document
+  std::uint64_t contentAt = 0;             // just past the whitespace after the start tag
 
   explicit XmlNode(NodeKind nodeKind = NodeKind::Element) : kind(nodeKind) {}
   XmlNode(XmlNode&&) noexcept = default;

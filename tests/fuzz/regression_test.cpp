@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "edit_harness.h"
 #include "harness.h"
 #include "process_runner.h"
 
@@ -69,6 +70,7 @@ TEST(FuzzRegressions, Documents) { replay("document", fuzz::runDocument, anExitS
 TEST(FuzzRegressions, Inflation) { replay("inflation", fuzz::runInflation, agreed); }
 TEST(FuzzRegressions, Differential) { replay("differential", fuzz::runDifferential, agreed); }
 TEST(FuzzRegressions, Check) { replay("check", fuzz::runCheck, agreed); }
+TEST(FuzzRegressions, Edits) { replay("edit", fuzz::runEdit, agreed); }
 
 }  // namespace
 }  // namespace objtable

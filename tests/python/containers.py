@@ -117,3 +117,24 @@ def collection(
             path.write_bytes(container_of(rows) if data is None else data)
         paths.append(path)
     return paths
+
+
+def comparison_cases() -> list[tuple[str, list[tuple[bytes, ...]], list[tuple[bytes, ...]], list[str]]]:
+    """The comparison's cases, which the library's tests read too: (name,
+    before's rows, after's rows, the lines kind|before|after|field|old|new
+    expected)."""
+    cases: list[tuple[str, list[tuple[bytes, ...]], list[tuple[bytes, ...]], list[str]]] = []
+    path = pathlib.Path(__file__).resolve().parents[1] / "comparison" / "cases.txt"
+    for line in path.read_text(encoding="utf-8").splitlines():
+        word, _, rest = line.partition(" ")
+        if not line or line.startswith("#"):
+            continue
+        if word == "case":
+            cases.append((rest, [], [], []))
+        elif word == "expect":
+            cases[-1][3].append(rest)
+        else:
+            row = tuple(value.encode("utf-8") for value in rest.split("|"))
+            assert len(row) == 6, line
+            (cases[-1][1] if word == "before" else cases[-1][2]).append(row)
+    return cases

@@ -53,3 +53,11 @@ def wait_ready(driver: webdriver.Chrome, poll_ms: int = 10, timeout: float = 60)
         "(function check() { document.body.dataset.ready === '1' ? done() : setTimeout(check, poll); })();",
         poll_ms,
     )
+
+
+def viewport(driver: webdriver.Chrome, width: int, height: int) -> None:
+    """The page's window exactly width x height CSS pixels at one device pixel
+    a pixel (a headless window's own size includes its frame)."""
+    driver.execute_cdp_cmd(
+        "Emulation.setDeviceMetricsOverride", {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False}
+    )

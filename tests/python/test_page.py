@@ -1,7 +1,9 @@
 """The HTML page of python3 -m objtable --html, opened from file:// in
 headless Chromium: its sections and rows as text, sorting, search, the
-player filter, the map's hover, tap, zoom and reset, paging, values that try
-to be markup, and that the page logs no error and makes no request."""
+player and type filters on map and table alike, colour by player or type,
+the layout at a desktop's and a phone's window, selection by click and by
+keyboard, the map's hover, tap, zoom and reset, paging, values that try to
+be markup, and that the page logs no error and makes no request."""
 
 from __future__ import annotations
 
@@ -16,11 +18,13 @@ import pytest
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
 import objtable
 from containers import container, container_of, document, rows_of
 from headless import chromium
+from page_checks import WINDOWS, cell, check_layout, drawn, rows_shown, selected
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 ENV = {**os.environ, "PYTHONPATH": os.path.dirname(os.path.dirname(os.path.abspath(objtable.__file__)))}
@@ -50,7 +54,9 @@ SAMPLE_SHOWN = [
     ["Watchtower", "-14.5", "3", "45", "2", ""],
     ["Market", "77.125", "-20", "180", "1", "Fish & Salt"],
 ]
-READ = ["sample.qzf", "awkward map \u00fc.qzf", "empty.qzf", "many.qzf"]
+# 2,500 objects on a 50 x 50 grid, 30 types, 3 players.
+CROWD = [(b"T%02d" % (i % 30), b"%d" % (i % 50), b"%d" % (i // 50), b"90", b"%d" % (i % 3), b"C%d" % i) for i in range(2500)]
+READ = ["sample.qzf", "awkward map \u00fc.qzf", "empty.qzf", "many.qzf", "crowd.qzf"]
 FAILED = ["rejected.qzf", "broken.qzf", "missing.qzf"]
 
 
@@ -61,6 +67,7 @@ def folder(tmp_path_factory: pytest.TempPathFactory) -> pathlib.Path:
     (folder / READ[1]).write_bytes(container_of(AWKWARD))
     (folder / "empty.qzf").write_bytes(container_of([]))
     (folder / "many.qzf").write_bytes(container_of(rows_of(1001)))
+    (folder / "crowd.qzf").write_bytes(container_of(CROWD))
     (folder / "rejected.qzf").write_bytes(container(document(AWKWARD), third_version=3))
     (folder / "broken.qzf").write_bytes(container(document(AWKWARD[:1], tail=b"<Object><Type>x</Typo></Object>")))
     done = subprocess.run(
@@ -220,13 +227,13 @@ def test_hovering_an_object_shows_its_values(page):
 
 def test_the_player_filter_is_shared_by_table_and_map(page):
     node = section(page, READ[1])
-    Select(node.find_element(By.CSS_SELECTOR, "select")).select_by_visible_text("Player 2")
+    Select(node.find_element(By.CSS_SELECTOR, ".player-filter")).select_by_visible_text("Player 2")
     assert shown_rows(node) == [AWKWARD_SHOWN[1], AWKWARD_SHOWN[3]]
     hover(page, locate(page, READ[1], 2))  # player 10: not drawn while the filter shows player 2
     assert tip(node) is None
     hover(page, locate(page, READ[1], 3))
     assert tip(node) == AWKWARD_SHOWN[3]
-    options = [option.text for option in node.find_elements(By.CSS_SELECTOR, "select option")]
+    options = [option.text for option in node.find_elements(By.CSS_SELECTOR, ".player-filter option")]
     assert options == ["All players", "Player 0", "Player 1", "Player 2", "Player 10"]
 
 
@@ -320,3 +327,143 @@ def test_arrows_point_along_the_orientation_counter_clockwise_from_x(page):
     distances = page.execute_script(NEAREST_COLOUR, canvas, points)
     for (row, _, _), ahead, behind in zip(SAMPLE_ARROWS, distances[0::2], distances[1::2]):
         assert ahead < 120 < behind, (row, ahead, behind)
+
+
+@pytest.mark.parametrize("width, height, beside", WINDOWS)
+def test_the_map_across_the_window_and_the_table_beside_or_below(folder, width, height, beside):
+    with chromium() as driver:
+        driver.get((folder / "page.html").as_uri())
+        node = section(driver, "crowd.qzf")
+        # Resized from the other window's size: the layout follows.
+        other = [size for size in WINDOWS if size[0] != width][0]
+        check_layout(driver, node, *other)
+        check_layout(driver, node, width, height, beside)
+        assert [entry for entry in driver.get_log("browser") if entry["level"] != "INFO"] == []
+
+
+# The sample's types by their text: Frigate, Lighthouse, Market, Watchtower.
+SAMPLE_TYPE_COLOURS = [(0, (0xFF, 0x7F, 0x0E)), (1, (0x1F, 0x77, 0xB4)), (2, (0xD6, 0x27, 0x28)), (3, (0x2C, 0xA0, 0x2C))]
+
+
+def legend(node) -> list[tuple[str, str, str]]:
+    return node.parent.execute_script(
+        "return [...arguments[0].querySelectorAll('.legend li:not(.unplaced)')].map(li => "
+        "[li.textContent, getComputedStyle(li.querySelector('.swatch')).backgroundColor, li.querySelector('.swatch').dataset.shape])",
+        node,
+    )
+
+
+def test_colour_by_type_with_a_shape_for_each_ten(page):
+    node = section(page, "sample.qzf")
+    Select(node.find_element(By.CSS_SELECTOR, ".colour-by select")).select_by_visible_text("Type")
+    canvas = node.find_element(By.CSS_SELECTOR, "canvas")
+    points = [[locate(page, "sample.qzf", row)["x"], locate(page, "sample.qzf", row)["y"], colour] for row, colour in SAMPLE_TYPE_COLOURS]
+    assert max(page.execute_script(NEAREST_COLOUR, canvas, points)) < 60  # Frigate and Market no longer share a colour
+    assert [text for text, _, _ in legend(node)] == ["Frigate (1)", "Lighthouse (1)", "Market (1)", "Watchtower (1)"]
+    crowd = section(page, "crowd.qzf")
+    assert len({(colour, shape) for _, colour, shape in legend(crowd)}) == 3  # by player
+    Select(crowd.find_element(By.CSS_SELECTOR, ".colour-by select")).select_by_visible_text("Type")
+    types = legend(crowd)
+    assert [text for text, _, _ in types] == [f"T{k:02d} (84)" if k < 10 else f"T{k:02d} (83)" for k in range(30)]
+    assert len({(colour, shape) for _, colour, shape in types}) == 30  # thirty types stay apart
+    assert [shape for _, _, shape in types[::10]] == ["circle", "square", "triangle"]
+
+
+@pytest.mark.parametrize(
+    "path, control, choice, kept",
+    [
+        ("sample.qzf", ".type-filter", "Market", [3]),
+        ("sample.qzf", ".player-filter", "Player 1", [1, 3]),
+        (READ[1], "input[type=search]", "2", [1, 3, 5]),
+        (READ[1], "input[type=search]", "north", [4]),  # kept in the table, not on the map: no position
+        ("crowd.qzf", ".type-filter", "T07", list(range(7, 2500, 30))),
+    ],
+)
+def test_the_filters_and_the_search_narrow_map_and_table_alike(page, path, control, choice, kept):
+    node = section(page, path)
+    field = node.find_element(By.CSS_SELECTOR, control)
+    if field.tag_name == "select":
+        Select(field).select_by_visible_text(choice)
+    else:
+        field.send_keys(choice)
+    assert rows_shown(node) == kept
+    placed = [row for row in kept if page.execute_script("return objtableView.locate(arguments[0], arguments[1])", path, row)]
+    assert drawn(page, path)["objects"] == len(placed)
+    for row in set(range(min(len(shown_rows(node)), 6))) - set(kept):  # what is filtered out is not hovered
+        point = locate(page, path, row)
+        if point:
+            hover(page, point)
+            assert tip(node) is None
+
+
+def test_types_and_players_filter_together(page):
+    node = section(page, "crowd.qzf")
+    Select(node.find_element(By.CSS_SELECTOR, ".type-filter")).select_by_visible_text("T01")
+    Select(node.find_element(By.CSS_SELECTOR, ".player-filter")).select_by_visible_text("Player 1")
+    kept = [i for i in range(2500) if i % 30 == 1 and i % 3 == 1]
+    assert rows_shown(node) == kept and drawn(page, "crowd.qzf")["objects"] == len(kept)
+    options = [option.text for option in node.find_elements(By.CSS_SELECTOR, ".type-filter option")]
+    assert options == ["All types", *(f"T{k:02d}" for k in range(30))]
+
+
+def test_a_row_or_a_marker_clicked_selects_the_object_in_both(page):
+    node = section(page, "sample.qzf")
+    cell(node, 2, "name").click()
+    assert selected(node) == [2] and tip(node) == SAMPLE_SHOWN[2]  # ringed on the map, its values shown
+    hover(page, locate(page, "sample.qzf", 0))
+    ActionChains(page).click().perform()
+    assert selected(node) == [0] and tip(node) == SAMPLE_SHOWN[0]
+    hover(page, {"x": locate(page, "sample.qzf", 0)["x"] - 60, "y": locate(page, "sample.qzf", 0)["y"] + 60})
+    ActionChains(page).click().perform()  # nothing there: nothing selected
+    assert selected(node) == [] and tip(node) is None
+
+
+def test_the_keyboard_alone_selects_and_moves_through_the_rows_as_shown(page):
+    node = section(page, "sample.qzf")
+    header = [cell for cell in node.find_elements(By.CSS_SELECTOR, "thead th") if cell.text == "PosX"][0]
+    header.send_keys(Keys.ENTER)  # sorted by PosX: rows 2, 3, 1, 0
+    table = node.find_element(By.CSS_SELECTOR, "table.objects")
+    page.execute_script("arguments[0].focus()", node.find_element(By.CSS_SELECTOR, ".type-filter"))
+    ActionChains(page).send_keys(Keys.TAB).perform()  # the next stop after the filters is the table itself
+    assert page.switch_to.active_element == table
+    steps = [(Keys.ARROW_DOWN, 2), (Keys.ARROW_DOWN, 3), (Keys.ARROW_DOWN, 1), (Keys.ARROW_UP, 3), (Keys.END, 0),
+             (Keys.ARROW_DOWN, 0), (Keys.HOME, 2)]
+    for key, row in steps:
+        table.send_keys(key)
+        assert selected(node) == [row] and tip(node) == SAMPLE_SHOWN[row], key
+    table.send_keys(Keys.ESCAPE)
+    assert selected(node) == []
+    many = section(page, "many.qzf")
+    many.find_element(By.CSS_SELECTOR, "table.objects").send_keys(Keys.END)  # on the next page: the pager follows
+    assert selected(many) == [1000] and many.find_element(By.CSS_SELECTOR, ".rows-status").text == "Rows 1,001–1,001 of 1,001"
+
+
+def test_arrows_drawn_only_while_at_most_2000_objects_are_in_view(page):
+    node = section(page, "crowd.qzf")
+    assert drawn(page, "crowd.qzf") == {"objects": 2500, "arrows": False}
+    Select(node.find_element(By.CSS_SELECTOR, ".player-filter")).select_by_visible_text("Player 0")
+    assert drawn(page, "crowd.qzf") == {"objects": 834, "arrows": True}
+    Select(node.find_element(By.CSS_SELECTOR, ".player-filter")).select_by_visible_text("All players")
+    canvas = node.find_element(By.CSS_SELECTOR, "canvas")
+    centre = locate(page, "crowd.qzf", 1275)  # (25, 25), the grid's middle
+    page.execute_script(
+        "arguments[0].dispatchEvent(new WheelEvent('wheel', {deltaY: -300, clientX: arguments[1], clientY: arguments[2], bubbles: true, cancelable: true}))",
+        canvas, centre["x"], centre["y"],
+    )
+    zoomed = drawn(page, "crowd.qzf")
+    assert 0 < zoomed["objects"] <= 2000 and zoomed["arrows"], zoomed
+
+
+def test_a_marker_clicked_scrolls_its_row_into_the_tables_box(page):
+    node = section(page, "many.qzf")
+    hover(page, locate(page, "many.qzf", 900))
+    ActionChains(page).click().perform()
+    (row,) = selected(node)
+    assert abs(row - 900) <= 2  # the markers are a pixel or so apart
+    inside = page.execute_script(
+        "const box = arguments[0].querySelector('.table-box').getBoundingClientRect();"
+        "const row = arguments[0].querySelector('tr.selected').getBoundingClientRect();"
+        "return [row.top >= box.top && row.bottom <= box.bottom, box.top, box.bottom, row.top, row.bottom]",
+        node,
+    )
+    assert inside[0], inside  # [inside, the box's top and bottom, the row's]

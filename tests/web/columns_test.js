@@ -42,7 +42,9 @@ for (let i = 0; i < 20000; i++) {
 }
 
 const players = ["2", "10", "2", "b\xffc", "a", "10", "", utf8("\u00e9"), "cut \xe2\x80"];
-const rows = numbers.map((text, i) => ["T", text, numbers[(i + 7) % numbers.length], numbers[(i + 3) % numbers.length],
+// Types of equal length that differ in one byte, empty, not UTF-8, long.
+const types = ["Lighthouse", "Lighthousf", "", "T", "Lighthouse", "b\xffc", "T".repeat(300), utf8("\u00e9t\u00e9"), "cut \xe2\x80"];
+const rows = numbers.map((text, i) => [types[(i * 7) % types.length], text, numbers[(i + 7) % numbers.length], numbers[(i + 3) % numbers.length],
                                        players[i % players.length], `n${i}`]);
 const columns = ObjtableColumns.columnsOf(block(rows), rows.length);
 const text = new TextDecoder();
@@ -54,8 +56,10 @@ decoded.forEach((row, i) => {
     assert.ok(Object.is(parsed[i], rule(row[column])), `row ${i} column ${column}: ${JSON.stringify(row[column])} gave ${parsed[i]}`);
   }
   assert.strictEqual(columns.playerKeys[columns.player[i]], row[4], `row ${i}'s player`);
+  assert.strictEqual(columns.typeKeys[columns.type[i]], row[0], `row ${i}'s type`);
 });
 assert.deepStrictEqual(columns.playerKeys, [...new Set(decoded.map((row) => row[4]))]);
+assert.deepStrictEqual(columns.typeKeys, [...new Set(decoded.map((row) => row[0]))]);
 // Each value's bytes lie between its start and the next start's NUL.
 rows.forEach((row, i) => row.forEach((value, column) => {
   const k = 6 * i + column;

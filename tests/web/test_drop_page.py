@@ -22,6 +22,9 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "python"))
 from containers import container, container_of, document, rows_of  # noqa: E402
 from headless import chromium, wait_ready  # noqa: E402
+from page_checks import WINDOWS, cell, check_layout, drawn, rows_shown, selected  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
+from selenium.webdriver.support.ui import Select  # noqa: E402
 
 PAGE = pathlib.Path(os.environ["OBJTABLE_PAGE"]).resolve()
 READING_JSON = os.environ["OBJTABLE_READING_JSON"]
@@ -35,6 +38,8 @@ AWKWARD = [
     (b"&lt;b&gt;raw", b"1", b"2", b"3", b"4", b"&lt;script&gt;window.injected=1&lt;/script&gt;"),
     (b"Drifter", b"north", b"7", b"45", b"1", b"Fish &amp; Salt &#x1F41F;"),
 ]
+# 2,500 objects on a 50 x 50 grid, 30 types, 3 players.
+CROWD = [(b"T%02d" % (i % 30), b"%d" % (i % 50), b"%d" % (i // 50), b"90", b"%d" % (i % 3), b"C%d" % i) for i in range(2500)]
 TABLES = ["sample.qzf", "awkward \u00fc.qzf", "empty.qzf", "many.qzf"]
 FAILURES = ["header.qzf", "cut.qzf", "document.qzf", "not-a-container.txt"]
 
@@ -50,6 +55,7 @@ def folder(tmp_path_factory: pytest.TempPathFactory) -> pathlib.Path:
     (folder / "cut.qzf").write_bytes(container_of(AWKWARD)[:-9])
     (folder / "document.qzf").write_bytes(container(document(AWKWARD[:1], tail=b"<Object><Type>x</Typo></Object>")))
     (folder / "not-a-container.txt").write_bytes(b"hello\n")
+    (folder / "crowd.qzf").write_bytes(container_of(CROWD))
     return folder
 
 
@@ -201,3 +207,37 @@ def test_the_page_requests_nothing_and_allows_nothing_more(folder):
         policy = driver.execute_script("return document.querySelector('meta[http-equiv=Content-Security-Policy]').content")
         assert policy.startswith("default-src 'none'; ") and "unsafe-inline" not in policy and "'unsafe-eval'" not in policy
         assert [entry for entry in driver.get_log("browser") if entry["level"] != "INFO"] == []
+
+
+@pytest.mark.parametrize("width, height, beside", WINDOWS)
+def test_the_map_across_the_window_and_the_table_beside_or_below(folder, width, height, beside):
+    with chromium() as driver:
+        driver.get(PAGE.as_uri())
+        wait_ready(driver)
+        pick(driver, folder, ["crowd.qzf"])
+        other = [size for size in WINDOWS if size[0] != width][0]
+        check_layout(driver, section(driver, "crowd.qzf"), *other)
+        check_layout(driver, section(driver, "crowd.qzf"), width, height, beside)
+        assert [entry for entry in driver.get_log("browser") if entry["level"] != "INFO"] == []
+
+
+def test_the_type_filter_colours_and_selection_on_map_and_table_alike(page, folder):
+    pick(page, folder, ["crowd.qzf"])
+    node = section(page, "crowd.qzf")
+    assert drawn(page, "crowd.qzf") == {"objects": 2500, "arrows": False}
+    Select(node.find_element(By.CSS_SELECTOR, ".colour-by select")).select_by_visible_text("Type")
+    assert len(node.find_elements(By.CSS_SELECTOR, ".legend li")) == 30
+    Select(node.find_element(By.CSS_SELECTOR, ".type-filter")).select_by_visible_text("T07")
+    kept = list(range(7, 2500, 30))
+    assert rows_shown(node) == kept and drawn(page, "crowd.qzf") == {"objects": len(kept), "arrows": True}
+    cell(node, 37, "type").click()
+    assert selected(node) == [37]
+    table = node.find_element(By.CSS_SELECTOR, "table.objects")
+    table.send_keys(Keys.ARROW_DOWN)
+    table.send_keys(Keys.ARROW_DOWN)
+    assert selected(node) == [97]
+    node.find_element(By.CSS_SELECTOR, "input[type=search]").send_keys("C1\n")
+    assert rows_shown(node) == [i for i in kept if str(i).startswith("1")]
+    assert drawn(page, "crowd.qzf")["objects"] == len(rows_shown(node))
+    assert selected(node) == []  # row 97 is filtered out: nothing selected
+    assert cell(node, 127, "name").text == "C127" and cell(node, 127, "pos_x").text == "27"

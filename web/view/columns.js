@@ -8,11 +8,50 @@ const ObjtableColumns = (() => {
   const WIDTH = COLUMNS.length;
   const POS_X = COLUMNS.indexOf("PosX"), POS_Y = COLUMNS.indexOf("PosY");
   const ORIENTATION = COLUMNS.indexOf("Orientation"), PLAYER = COLUMNS.indexOf("Player");
+  const TYPE = COLUMNS.indexOf("Type");
+
+  // The distinct values of one column of the reader's bytes, numbered in
+  // order of first appearance: found by a hash of their bytes, compared with
+  // the first of each, so that no string is made per row (types are mostly
+  // longer than a player's few bytes).
+  class Distinct {
+    constructor(values) {
+      this.values = values;
+      this.buckets = new Map(); // hash: the indices of the values with it
+      this.begins = [];
+      this.ends = [];
+      this.text = new TextDecoder();
+      this.keys = [];
+    }
+
+    index(begin, end) {
+      const values = this.values;
+      let hash = 0x811c9dc5 ^ (end - begin);
+      for (let at = begin; at < end; at++) hash = Math.imul(hash ^ values[at], 0x01000193);
+      let bucket = this.buckets.get(hash);
+      if (bucket === undefined) this.buckets.set(hash, (bucket = []));
+      for (const k of bucket) if (this.same(k, begin, end)) return k;
+      const k = this.keys.length;
+      bucket.push(k);
+      this.begins.push(begin);
+      this.ends.push(end);
+      this.keys.push(this.text.decode(values.subarray(begin, end)));
+      return k;
+    }
+
+    same(k, begin, end) {
+      const values = this.values, first = this.begins[k];
+      if (this.ends[k] - first !== end - begin) return false;
+      for (let at = 0; at < end - begin; at++) if (values[first + at] !== values[begin + at]) return false;
+      return true;
+    }
+  }
 
   // A file's values in columns, made from the NUL-ended UTF-8 values the
   // reader gives (six a row) where they arrive (the drop page's worker): the
   // bytes with where each value starts, the numbers parsed, the players as
-  // indices in order of first appearance. Typed arrays move between threads
+  // indices in order of first appearance, the types
+  // likewise. Typed arrays move between threads
   // without a copy (`transfer` lists them); strings are made only for the
   // rows shown and the values searched or sorted.
   function columnsOf(values, count) {
@@ -20,11 +59,13 @@ const ObjtableColumns = (() => {
     const starts = new Uint32Array(n + 1);
     for (let at = 0, k = 0; k < n; at++) if (values[at] === 0) starts[++k] = at + 1;
     const x = new Float64Array(count), y = new Float64Array(count), angle = new Float64Array(count);
-    const player = new Int32Array(count);
+    const player = new Int32Array(count), type = new Int32Array(count);
     const keys = new Map(), playerKeys = [];
+    const types = new Distinct(values);
     const text = new TextDecoder();
     for (let i = 0; i < count; i++) {
       const first = WIDTH * i;
+      type[i] = types.index(starts[first + TYPE], starts[first + TYPE + 1] - 1);
       x[i] = numberAt(values, starts[first + POS_X], starts[first + POS_X + 1] - 1);
       y[i] = numberAt(values, starts[first + POS_Y], starts[first + POS_Y + 1] - 1);
       angle[i] = numberAt(values, starts[first + ORIENTATION], starts[first + ORIENTATION + 1] - 1);
@@ -43,10 +84,11 @@ const ObjtableColumns = (() => {
       }
       player[i] = index;
     }
-    return { count, values, starts, x, y, angle, player, playerKeys };
+    return { count, values, starts, x, y, angle, player, playerKeys, type, typeKeys: types.keys };
   }
 
-  const transfer = (columns) => [columns.values, columns.starts, columns.x, columns.y, columns.angle, columns.player].map((a) => a.buffer);
+  const transfer = (columns) => [columns.values, columns.starts, columns.x, columns.y, columns.angle, columns.player,
+                                 columns.type].map((a) => a.buffer);
 
   // number() of the bytes [begin, end): plain decimals of up to 15 digits
   // exactly (one division of two exact doubles rounds correctly, as Number
@@ -77,10 +119,13 @@ const ObjtableColumns = (() => {
   function columnsOfRows(rows) {
     const count = rows.length;
     const x = new Float64Array(count), y = new Float64Array(count), angle = new Float64Array(count);
-    const player = new Int32Array(count);
-    const keys = new Map();
+    const player = new Int32Array(count), type = new Int32Array(count);
+    const keys = new Map(), typeKeys = new Map();
     for (let i = 0; i < count; i++) {
       const row = rows[i];
+      let k = typeKeys.get(row[TYPE]);
+      if (k === undefined) typeKeys.set(row[TYPE], (k = typeKeys.size));
+      type[i] = k;
       x[i] = number(row[POS_X]);
       y[i] = number(row[POS_Y]);
       angle[i] = number(row[ORIENTATION]);
@@ -88,7 +133,7 @@ const ObjtableColumns = (() => {
       if (index === undefined) keys.set(row[PLAYER], (index = keys.size));
       player[i] = index;
     }
-    return { count, rows, x, y, angle, player, playerKeys: [...keys.keys()] };
+    return { count, rows, x, y, angle, player, playerKeys: [...keys.keys()], type, typeKeys: [...typeKeys.keys()] };
   }
 
   return { columnsOf, columnsOfRows, transfer };

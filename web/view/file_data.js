@@ -1,5 +1,6 @@
 // objtable page view: one file's data with the parsed columns the map and
-// the sort need, and the colour of each player. Needs values.js. MIT licence.
+// the sort need, its players and types in order, and the colour and shape
+// of each. Needs values.js. MIT licence.
 "use strict";
 
 const ObjtableFileData = (() => {
@@ -9,23 +10,37 @@ const ObjtableFileData = (() => {
   // the Python plot's default cycle, so both pictures agree).
   const PALETTE = ["#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd",
                    "#8c564b", "#e377c2", "#7f7f7f", "#bcbd22", "#17becf"];
+  // Each run of ten players or types takes the next shape, so that fifty
+  // stay apart.
+  const SHAPES = ["circle", "square", "triangle", "diamond", "triangle-down"];
+
+  // Distinct keys in order (by `order`): the keys sorted, each row's rank
+  // among them, and how many rows have each.
+  function ranked(keys, indices, order) {
+    const sorted = order([...keys]);
+    const rank = new Map(sorted.map((key, index) => [key, index]));
+    const rankOf = Int32Array.from(keys, (key) => rank.get(key));
+    const ranks = new Int32Array(indices.length);
+    const counts = new Array(sorted.length).fill(0);
+    for (let i = 0; i < indices.length; i++) counts[(ranks[i] = rankOf[indices[i]])]++;
+    return { sorted, ranks, counts };
+  }
+  const byText = (keys) => keys.sort((a, b) => {
+    const da = decode(a), db = decode(b);
+    return da < db ? -1 : da > db ? 1 : a < b ? -1 : a > b ? 1 : 0;
+  });
 
   class FileData {
     constructor(columns) {
       this.columns = columns;
       const n = (this.count = columns.count);
       ({ x: this.x, y: this.y, angle: this.angle } = columns);
-      this.players = playerOrder([...columns.playerKeys]);
-      const rank = new Map(this.players.map((key, index) => [key, index]));
-      const rankOf = Int32Array.from(columns.playerKeys, (key) => rank.get(key));
-      this.group = new Int32Array(n);
-      this.playerCounts = new Array(this.players.length).fill(0);
+      // group: each row's player as its rank among the players; kind: its
+      // type as its rank among the types (by their text).
+      ({ sorted: this.players, ranks: this.group, counts: this.playerCounts } = ranked(columns.playerKeys, columns.player, playerOrder));
+      ({ sorted: this.types, ranks: this.kind, counts: this.typeCounts } = ranked(columns.typeKeys, columns.type, byText));
       this.placed = 0;
-      for (let i = 0; i < n; i++) {
-        const g = (this.group[i] = rankOf[columns.player[i]]);
-        this.playerCounts[g]++;
-        if (Number.isFinite(this.x[i]) && Number.isFinite(this.y[i])) this.placed++;
-      }
+      for (let i = 0; i < n; i++) if (Number.isFinite(this.x[i]) && Number.isFinite(this.y[i])) this.placed++;
       this.raws = null; // every value as text, flat, six a row
       this.searchText = null;
       this.paintOrder = null;
@@ -56,7 +71,12 @@ const ObjtableFileData = (() => {
     colour(group) {
       return PALETTE[group % PALETTE.length];
     }
+
+    // The index in SHAPES of a player's or type's marker.
+    shape(group) {
+      return Math.floor(group / PALETTE.length) % SHAPES.length;
+    }
   }
 
-  return { FileData, PALETTE };
+  return { FileData, PALETTE, SHAPES };
 })();

@@ -1,7 +1,9 @@
 // objtable page view: the map, a canvas drawn from one file's data, with
 // wheel zoom, drag pan, a reset, and the values of the object nearest the
-// pointer shown while hovered (or after a tap). Needs values.js,
-// elements.js, file_data.js and map_geometry.js. MIT licence.
+// pointer shown while hovered; a click or tap selects that object (in the
+// table too). Markers take the colour and shape of their player or type.
+// Needs values.js, elements.js, file_data.js, view_state.js and
+// map_geometry.js. MIT licence.
 //
 // Orientation convention (the Python plot and the README say the same):
 // y grows upwards (PosY larger is higher on the map, as on a mathematical
@@ -12,16 +14,70 @@
 const ObjtableMapView = (() => {
   const { COLUMNS } = ObjtableValues;
   const { element } = ObjtableElements;
-  const { PALETTE } = ObjtableFileData;
+  const { PALETTE, SHAPES } = ObjtableFileData;
   const { MapGeometry, ARROW_PX } = ObjtableMapGeometry;
-  const SMALL_MARKERS = 5000; // up to this many, round markers; past it, squares (cheaper to fill)
+  const SMALL_MARKERS = 5000; // up to this many, markers as paths; past it, set pixel by pixel (cheaper)
+  const ARROWS_MAX = 2000; // more arrows in view than this would hide the markers
   const STRIPES = 16;
+  const RADIUS = 4.5;
+
+  // A marker of SHAPES[shape] about (sx, sy) added to a path, about as
+  // large as a circle of radius r.
+  function addMarker(path, shape, sx, sy, r) {
+    switch (SHAPES[shape]) {
+      case "circle":
+        path.moveTo(sx + r, sy);
+        path.arc(sx, sy, r, 0, 2 * Math.PI);
+        return;
+      case "square":
+        path.rect(sx - 0.9 * r, sy - 0.9 * r, 1.8 * r, 1.8 * r);
+        return;
+      case "diamond":
+        path.moveTo(sx, sy - 1.25 * r);
+        path.lineTo(sx + 1.25 * r, sy);
+        path.lineTo(sx, sy + 1.25 * r);
+        path.lineTo(sx - 1.25 * r, sy);
+        path.closePath();
+        return;
+      default: { // a triangle, pointing up or down
+        const d = SHAPES[shape] === "triangle" ? 1 : -1;
+        path.moveTo(sx, sy - d * 1.3 * r);
+        path.lineTo(sx + 1.2 * r, sy + d * 0.8 * r);
+        path.lineTo(sx - 1.2 * r, sy + d * 0.8 * r);
+        path.closePath();
+      }
+    }
+  }
+
+  // The same shapes as pixel masks of a box 2 half wide: for each shape, the
+  // pixels' offsets from the centre (dx, dy) and as one index step.
+  function masks(half, width) {
+    const inside = [
+      (u, v) => u * u + v * v <= 1,
+      (u, v) => Math.abs(u) <= 0.85 && Math.abs(v) <= 0.85,
+      (u, v) => v <= 0.7 && Math.abs(u) <= (v + 1) / 1.7,
+      (u, v) => Math.abs(u) + Math.abs(v) <= 1.05,
+      (u, v) => v >= -0.7 && Math.abs(u) <= (1 - v) / 1.7,
+    ];
+    return inside.map((test) => {
+      const dxs = [], dys = [], steps = [];
+      for (let dy = -half; dy < half; dy++) {
+        for (let dx = -half; dx < half; dx++) {
+          if (!test((dx + 0.5) / half, (dy + 0.5) / half)) continue;
+          dxs.push(dx);
+          dys.push(dy);
+          steps.push(dy * width + dx);
+        }
+      }
+      return { dxs: Int32Array.from(dxs), dys: Int32Array.from(dys), steps: Int32Array.from(steps) };
+    });
+  }
 
   class MapView extends MapGeometry {
-    constructor(data, host, filter) {
+    constructor(data, host, state) {
       super();
       this.data = data;
-      this.filter = filter; // the group shown, or -1 for all
+      this.state = state;
       this.host = host;
       this.canvas = element("canvas");
       this.canvas.setAttribute("aria-label", "map of the objects' positions");
@@ -32,14 +88,20 @@ const ObjtableMapView = (() => {
       reset.addEventListener("click", () => { this.fit(); this.draw(); });
       host.append(this.canvas, this.tip, reset);
       this.pinned = -1;
+      this.drawn = 0; // objects drawn in view, and whether their arrows were
+      this.arrowsDrawn = false;
       this.listen();
       this.resize();
       this.fit();
+      state.on("filter", () => this.draw());
+      state.on("colour", () => this.draw());
+      state.on("select", (row, from) => this.selected(row, from));
     }
 
+    // The canvas fills its box, whose size the style gives (most of the window).
     resize() {
       const width = Math.max(200, Math.round(this.host.clientWidth || 640));
-      const height = Math.max(200, Math.round(Math.min(440, width * 0.5)));
+      const height = Math.max(200, Math.round(this.host.clientHeight || 400));
       const ratio = window.devicePixelRatio || 1;
       this.width = width;
       this.height = height;
@@ -57,8 +119,11 @@ const ObjtableMapView = (() => {
       this.following = true;
       requestAnimationFrame(() => {
         this.following = false;
-        if (Math.round(this.host.clientWidth) === this.width) return;
+        if (Math.round(this.host.clientWidth) === this.width && Math.round(this.host.clientHeight) === this.height) return;
+        const worldX = this.centreX, worldY = this.centreY;
         this.resize();
+        this.centreX = worldX;
+        this.centreY = worldY;
         this.draw();
       });
     }
@@ -69,7 +134,7 @@ const ObjtableMapView = (() => {
     }
 
     visible(i) {
-      return this.filter.group < 0 || this.data.group[i] === this.filter.group;
+      return this.state.visible(i);
     }
 
     draw() {
@@ -78,20 +143,22 @@ const ObjtableMapView = (() => {
       context.clearRect(0, 0, this.width, this.height);
       this.grid(context);
       const round = this.data.placed <= SMALL_MARKERS;
-      const inView = round ? this.paths(context) : this.squares(context);
+      const inView = round ? this.paths(context) : this.pixels(context);
       // Past a few thousand objects in view the arrows only cover the
       // markers: they are drawn once zooming in has left fewer.
-      if (inView <= SMALL_MARKERS) this.arrows(context);
+      this.drawn = inView;
+      this.arrowsDrawn = inView <= ARROWS_MAX;
+      if (this.arrowsDrawn) this.arrows(context);
       if (this.pinned >= 0 && this.visible(this.pinned)) this.ring(context, this.pinned);
     }
 
-    // Round markers as paths filled in one pass, a few fills however many
-    // objects there are: per player and per stripe of the rows, the stripes
-    // drawn in turn so that no player always covers the others on a crowded
-    // map. Gives how many are in view.
+    // Markers as paths filled in one pass, a few fills however many objects
+    // there are: per player (or type) and per stripe of the rows, the
+    // stripes drawn in turn so that no player always covers the others on a
+    // crowded map. Gives how many are in view.
     paths(context) {
-      const { x, y, group } = this.data;
-      const radius = 4;
+      const { x, y } = this.data;
+      const group = this.state.groups();
       let inView = 0;
       const stripes = Math.min(STRIPES, Math.max(1, x.length));
       // Paths made only for the players a stripe holds: a file may give
@@ -105,8 +172,7 @@ const ObjtableMapView = (() => {
         const stripe = markers[Math.floor((i * stripes) / x.length)];
         let marker = stripe.get(group[i]);
         if (!marker) stripe.set(group[i], (marker = new Path2D()));
-        marker.moveTo(sx + radius, sy);
-        marker.arc(sx, sy, radius, 0, 2 * Math.PI);
+        addMarker(marker, this.data.shape(group[i]), sx, sy, RADIUS);
       }
       for (const stripe of markers) {
         for (const [g, path] of [...stripe].sort((a, b) => a[0] - b[0])) {
@@ -117,11 +183,12 @@ const ObjtableMapView = (() => {
       return inView;
     }
 
-    // Square markers set pixel by pixel in an image laid over the grid, in
-    // the order the paths would be filled (stripe, then player): filling a
-    // path of a million squares took seconds, this some milliseconds.
-    squares(context) {
-      const { x, y, group } = this.data;
+    // Markers set pixel by pixel in an image laid over the grid, in the
+    // order the paths would be filled (stripe, then player): filling a path
+    // of a million squares took seconds, this some milliseconds.
+    pixels(context) {
+      const { x, y } = this.data;
+      const group = this.state.groups();
       const order = this.paintOrder();
       const width = this.canvas.width, height = this.canvas.height, ratio = this.ratio;
       const image = new ImageData(width, height);
@@ -130,7 +197,8 @@ const ObjtableMapView = (() => {
         const value = parseInt(hex.slice(1), 16); // RGBA bytes, read as one little-endian word
         return (0xff << 24 | (value & 0xff) << 16 | (value & 0xff00) | value >>> 16) >>> 0;
       });
-      const half = 2 * ratio;
+      const half = Math.max(2, Math.round(2.5 * ratio));
+      const shapes = masks(half, width);
       let inView = 0;
       for (let k = 0; k < order.length; k++) {
         const i = order[k];
@@ -139,10 +207,17 @@ const ObjtableMapView = (() => {
         if (!this.onScreen(sx, sy)) continue;
         inView++;
         const colour = colours[group[i] % colours.length];
-        const left = Math.max(0, Math.round(sx * ratio - half)), right = Math.min(width, Math.round(sx * ratio + half));
-        const top = Math.max(0, Math.round(sy * ratio - half)), bottom = Math.min(height, Math.round(sy * ratio + half));
-        for (let row = top; row < bottom; row++) {
-          for (let at = row * width + left, stop = row * width + right; at < stop; at++) pixels[at] = colour;
+        const shape = shapes[Math.floor(group[i] / colours.length) % shapes.length]; // data.shape, inlined
+        const steps = shape.steps;
+        const px = Math.round(sx * ratio), py = Math.round(sy * ratio);
+        if (px >= half && px + half <= width && py >= half && py + half <= height) {
+          const at = py * width + px;
+          for (let k = 0; k < steps.length; k++) pixels[at + steps[k]] = colour;
+        } else {
+          for (let k = 0; k < steps.length; k++) {
+            const cx = px + shape.dxs[k], cy = py + shape.dys[k];
+            if (cx >= 0 && cx < width && cy >= 0 && cy < height) pixels[cy * width + cx] = colour;
+          }
         }
       }
       const layer = (this.layer ||= document.createElement("canvas"));
@@ -156,12 +231,15 @@ const ObjtableMapView = (() => {
       return inView;
     }
 
-    // The rows by stripe, then player, then row: made once per file, a
-    // counting sort within each stripe (a stripe is a run of rows).
+    // The rows by stripe, then player (or type), then row: made once per
+    // file and colouring, a counting sort within each stripe (a stripe is a
+    // run of rows).
     paintOrder() {
-      if (this.data.paintOrder) return this.data.paintOrder;
-      const { group } = this.data;
-      const n = group.length, players = this.data.players.length;
+      const by = this.state.colourBy;
+      const orders = (this.data.paintOrder ||= {});
+      if (orders[by]) return orders[by];
+      const group = this.state.groups();
+      const n = group.length, players = this.state.keys().length;
       const stripes = Math.min(STRIPES, Math.max(1, n));
       const order = new Int32Array(n);
       const next = new Int32Array(players);
@@ -174,19 +252,22 @@ const ObjtableMapView = (() => {
         for (let i = begin; i < end; i++) order[next[group[i]]++] = i;
         begin = end;
       }
-      return (this.data.paintOrder = order);
+      return (orders[by] = order);
     }
 
     arrows(context) {
       const { x, y, angle } = this.data;
-      const arrows = this.data.players.map(() => new Path2D());
+      const group = this.state.groups();
+      const arrows = new Map();
       for (let i = 0; i < x.length; i++) {
         if (!this.visible(i) || !Number.isFinite(angle[i])) continue;
         const sx = this.screenX(x[i]), sy = this.screenY(y[i]);
         if (!this.onScreen(sx, sy)) continue;
         const radians = angle[i] * Math.PI / 180;
-        arrows[this.data.group[i]].moveTo(sx, sy);
-        arrows[this.data.group[i]].lineTo(sx + ARROW_PX * Math.cos(radians), sy - ARROW_PX * Math.sin(radians));
+        let path = arrows.get(group[i]);
+        if (!path) arrows.set(group[i], (path = new Path2D()));
+        path.moveTo(sx, sy);
+        path.lineTo(sx + ARROW_PX * Math.cos(radians), sy - ARROW_PX * Math.sin(radians));
       }
       context.lineWidth = 1.5;
       arrows.forEach((path, g) => {
@@ -232,6 +313,27 @@ const ObjtableMapView = (() => {
     unpin() {
       this.pinned = -1;
       this.tip.hidden = true;
+    }
+
+    // The selection made here or in the table: ringed, its values shown, and
+    // brought into view when the table chose an object off the map's view.
+    selected(row, from) {
+      this.pinned = row;
+      const placed = row >= 0 && Number.isFinite(this.data.x[row]) && Number.isFinite(this.data.y[row]);
+      if (!placed) {
+        this.tip.hidden = true;
+        this.draw();
+        return;
+      }
+      let sx = this.screenX(this.data.x[row]), sy = this.screenY(this.data.y[row]);
+      if (from !== "map" && !(sx >= 0 && sx <= this.width && sy >= 0 && sy <= this.height)) {
+        this.centreX = this.data.x[row];
+        this.centreY = this.data.y[row];
+        sx = this.screenX(this.data.x[row]);
+        sy = this.screenY(this.data.y[row]);
+      }
+      this.show(row, sx, sy);
+      this.draw();
     }
 
     // The shown object nearest to (px, py) in canvas pixels, within reach.
@@ -287,11 +389,11 @@ const ObjtableMapView = (() => {
       canvas.addEventListener("pointerup", (event) => {
         const [px, py] = point(event);
         if (drag && !drag.moved) {
-          // A tap or click pins the values of the object under it, or unpins.
+          // A tap or click selects the object under it (its values pinned),
+          // or nothing.
           const hit = this.nearest(px, py);
-          this.pinned = hit;
-          this.show(hit, px, py);
-          this.draw();
+          this.state.select(hit, "map");
+          if (hit >= 0) this.show(hit, px, py);
         }
         drag = null;
       });
@@ -301,5 +403,5 @@ const ObjtableMapView = (() => {
     }
   }
 
-  return { MapView, SMALL_MARKERS };
+  return { MapView, ARROWS_MAX };
 })();

@@ -1,5 +1,5 @@
 // objtable page view: a list of files at the top, then per file its map and
-// its table. Plain browser JavaScript with no dependency and no build step:
+// its table side by side (the table below on a narrow window). Plain browser JavaScript with no dependency and no build step:
 // the files of web/view/scripts.txt, in that order, make one global,
 // ObjtableView; this last one mounts the view. MIT licence.
 //
@@ -12,24 +12,43 @@ const ObjtableView = (() => {
   const { COLUMNS, decode } = ObjtableValues;
   const { columnsOf, columnsOfRows, transfer } = ObjtableColumns;
   const { element, counted } = ObjtableElements;
-  const { FileData } = ObjtableFileData;
-  const { MapView, SMALL_MARKERS } = ObjtableMapView;
+  const { FileData, SHAPES } = ObjtableFileData;
+  const { ViewState } = ObjtableViewState;
+  const { MapView, ARROWS_MAX } = ObjtableMapView;
   const { TableView } = ObjtableTableView;
 
-  function legend(data) {
-    const list = element("ul", "legend");
-    data.players.forEach((key, g) => {
+  // The players' (or types') colours and shapes, with their counts.
+  function legend(data, state, list) {
+    const byType = state.colourBy === "type";
+    const counts = byType ? data.typeCounts : data.playerCounts;
+    list.replaceChildren();
+    state.keys().forEach((key, g) => {
       const item = element("li");
-      const swatch = element("span", "swatch");
+      const swatch = element("span", `swatch ${SHAPES[data.shape(g)]}`);
+      swatch.dataset.shape = SHAPES[data.shape(g)];
       swatch.style.backgroundColor = data.colour(g);
-      item.append(swatch, element("span", "", `Player ${decode(key)} (${data.playerCounts[g].toLocaleString("en")})`));
+      const label = byType ? decode(key) || "(no type)" : `Player ${decode(key)}`;
+      item.append(swatch, element("span", "", `${label} (${counts[g].toLocaleString("en")})`));
       list.append(item);
     });
     const unplaced = data.count - data.placed;
     if (unplaced > 0) {
       list.append(element("li", "unplaced", `${counted(unplaced, "object", "objects")} not on the map: position not a number`));
     }
-    return list;
+  }
+
+  // Colour by player or by type.
+  function colouring(state) {
+    const label = element("label", "colour-by", "Colour by ");
+    const choice = element("select");
+    for (const [value, text] of [["player", "Player"], ["type", "Type"]]) {
+      const option = element("option", "", text);
+      option.value = value;
+      choice.append(option);
+    }
+    choice.addEventListener("change", () => state.colour(choice.value));
+    label.append(choice);
+    return label;
   }
 
   function mount(root) {
@@ -71,20 +90,34 @@ const ObjtableView = (() => {
       files.append(item);
       const section = element("section", "objtable-file");
       heading(section, id, file.path);
+      const panes = element("div", "panes");
+      const mapPane = element("div", "map-pane"), tablePane = element("div", "table-pane");
+      const state = new ViewState(data);
+      const bar = element("div", "map-bar");
+      bar.append(colouring(state));
       const mapHost = element("div", "map");
-      section.append(mapHost);
-      sections.append(section); // in the document before the map measures its width
-      const filter = { group: -1 };
-      const map = new MapView(data, mapHost, filter);
-      section.append(legend(data), element("p", "map-note",
+      mapPane.append(bar, mapHost);
+      panes.append(mapPane, tablePane);
+      section.append(panes);
+      sections.append(section); // in the document before the map measures its size
+      const map = new MapView(data, mapHost, state);
+      const key = element("ul", "legend");
+      legend(data, state, key);
+      state.on("colour", () => legend(data, state, key));
+      mapPane.append(key, element("p", "map-note",
         "Arrows point along Orientation: 0° to the right (+x), angles turning counter-clockwise; y grows upwards " +
-        `(arrows are drawn when at most ${SMALL_MARKERS.toLocaleString("en")} objects are in view). ` +
-        "Wheel to zoom, drag to pan, hover or tap an object for its values."));
-      new TableView(data, section, filter, () => { map.unpin(); map.draw(); });
+        `(arrows are drawn when at most ${ARROWS_MAX.toLocaleString("en")} objects are in view). ` +
+        "Wheel to zoom, drag to pan, hover an object for its values, click it or its row to select it."));
+      new TableView(data, tablePane, state);
       map.draw();
       section.objtableMap = map;
       mapHost.objtableMap = map;
       resized.observe(mapHost);
+    }
+
+    function mapOf(path) {
+      const section = [...sections.children].find((node) => node.dataset.path === path && node.objtableMap);
+      return section ? section.objtableMap : null;
     }
 
     return {
@@ -94,12 +127,16 @@ const ObjtableView = (() => {
       // Where a row's marker is drawn, in client coordinates (null when it is
       // not on the map): lets tests and tools point at an object.
       locate(path, row) {
-        const section = [...sections.children].find((node) => node.dataset.path === path && node.objtableMap);
-        if (!section) return null;
-        const map = section.objtableMap;
-        if (!Number.isFinite(map.data.x[row]) || !Number.isFinite(map.data.y[row])) return null;
+        const map = mapOf(path);
+        if (!map || !Number.isFinite(map.data.x[row]) || !Number.isFinite(map.data.y[row])) return null;
         const box = map.canvas.getBoundingClientRect();
         return { x: box.left + map.screenX(map.data.x[row]), y: box.top + map.screenY(map.data.y[row]) };
+      },
+      // What the map drew last: how many objects in its view, and whether
+      // their arrows.
+      drawn(path) {
+        const map = mapOf(path);
+        return map ? { objects: map.drawn, arrows: map.arrowsDrawn } : null;
       },
     };
   }

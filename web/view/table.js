@@ -1,6 +1,7 @@
 // objtable page view: the table of one file's objects, with sortable
-// headers, a search box, a player filter shared with the map, rows shown a
-// page at a time. Needs values.js and elements.js. MIT licence.
+// headers, a search box, player and type filters shared with the map, rows
+// shown a page at a time, a selected row shared with the map (the arrow
+// keys move it). Needs values.js, elements.js and view_state.js. MIT licence.
 "use strict";
 
 const ObjtableTableView = (() => {
@@ -8,17 +9,18 @@ const ObjtableTableView = (() => {
   const { element, counted } = ObjtableElements;
   const WIDTH = COLUMNS.length;
   const PAGE_ROWS = 1000;
+  // Each cell's data-field, by column: the names tests and tools use.
+  const FIELDS = ["type", "pos_x", "pos_y", "orientation", "player", "name"];
+  const STEP_KEYS = { ArrowDown: 1, ArrowUp: -1, PageDown: 20, PageUp: -20 };
 
-  // The table: sortable headers, a search box, a player filter shared with
-  // the map, rows shown a page at a time.
+  // The table: sortable headers, a search box, player and type filters
+  // shared with the map, rows shown a page at a time.
   class TableView {
-    constructor(data, section, filter, onFilter) {
+    constructor(data, host, state) {
       this.data = data;
-      this.filter = filter;
-      this.onFilter = onFilter;
+      this.state = state;
       this.sortColumn = -1;
       this.descending = false;
-      this.needle = "";
       this.page = 0;
 
       const controls = element("div", "controls");
@@ -26,17 +28,18 @@ const ObjtableTableView = (() => {
       this.search.type = "search";
       this.search.placeholder = "Search values";
       this.search.setAttribute("aria-label", "search values");
-      this.search.addEventListener("input", () => { this.needle = this.search.value.toLowerCase(); this.refresh(); });
+      this.search.addEventListener("input", () => state.filter({ needle: this.search.value.toLowerCase() }));
       this.players = element("select", "player-filter");
       this.players.setAttribute("aria-label", "player");
       this.players.append(this.option("-1", "All players"));
       data.players.forEach((key, g) => this.players.append(this.option(String(g), `Player ${decode(key)}`)));
-      this.players.addEventListener("change", () => {
-        this.filter.group = Number(this.players.value);
-        this.refresh();
-        this.onFilter();
-      });
-      controls.append(this.search, this.players);
+      this.players.addEventListener("change", () => state.filter({ group: Number(this.players.value) }));
+      this.types = element("select", "type-filter");
+      this.types.setAttribute("aria-label", "type");
+      this.types.append(this.option("-1", "All types"));
+      data.types.forEach((key, k) => this.types.append(this.option(String(k), decode(key) || "(no type)")));
+      this.types.addEventListener("change", () => state.filter({ kind: Number(this.types.value) }));
+      controls.append(this.search, this.players, this.types);
 
       this.table = element("table", "objects");
       const head = element("thead");
@@ -54,6 +57,18 @@ const ObjtableTableView = (() => {
       head.append(headRow);
       this.body = element("tbody");
       this.table.append(head, this.body);
+      // Focused, the table takes the arrow keys (Home, End, Page Up and
+      // Down too) to move the selection through the rows shown; Escape
+      // clears it. A click on a row selects it.
+      this.table.tabIndex = 0;
+      this.table.setAttribute("aria-label", "objects: the arrow keys move the selection");
+      this.table.addEventListener("keydown", (event) => this.key(event));
+      this.body.addEventListener("click", (event) => {
+        const row = event.target.closest("tr");
+        if (row) state.select(Number(row.dataset.row), "table");
+      });
+      const box = element("div", "table-box");
+      box.append(this.table);
 
       const pager = element("div", "pager");
       this.previous = element("button", "previous", "Previous rows");
@@ -64,9 +79,57 @@ const ObjtableTableView = (() => {
       this.status = element("span", "rows-status");
       pager.append(this.previous, this.status, this.next);
 
-      section.append(controls, this.table, pager);
+      host.append(controls, box, pager);
       this.order = null;
       this.refresh();
+      state.on("filter", () => this.refresh());
+      state.on("select", (row, from) => this.selected(row, from));
+    }
+
+    key(event) {
+      if (event.altKey || event.ctrlKey || event.metaKey || event.target.closest("th")) return;
+      const shown = this.shown;
+      if (event.key === "Escape") {
+        this.state.select(-1, "table");
+      } else if (event.key in STEP_KEYS || event.key === "Home" || event.key === "End") {
+        if (shown.length === 0) return;
+        const at = this.state.selected >= 0 ? shown.indexOf(this.state.selected) : -1;
+        let next;
+        if (event.key === "Home") next = 0;
+        else if (event.key === "End") next = shown.length - 1;
+        else next = at < 0 ? 0 : Math.min(shown.length - 1, Math.max(0, at + STEP_KEYS[event.key]));
+        this.state.select(shown[next], "table");
+      } else {
+        return;
+      }
+      event.preventDefault();
+    }
+
+    // The selected row marked, on the page that holds it, scrolled into
+    // view: chosen in the table, as far as the window must; otherwise (on
+    // the map, or the rows sorted or filtered) within the table's own box
+    // alone, so that on a phone, the table below the map, the window stays.
+    selected(row, from) {
+      const marked = this.body.querySelector("tr.selected");
+      if (marked) { marked.classList.remove("selected"); marked.removeAttribute("aria-selected"); }
+      if (row < 0) return;
+      const at = this.shown.indexOf(row);
+      if (at < 0) return;
+      if (Math.floor(at / PAGE_ROWS) !== this.page) {
+        this.page = Math.floor(at / PAGE_ROWS);
+        this.render();
+      }
+      const tr = this.body.children[at - this.page * PAGE_ROWS];
+      tr.classList.add("selected");
+      tr.setAttribute("aria-selected", "true");
+      if (from === "table") {
+        tr.scrollIntoView({ block: "nearest" });
+        return;
+      }
+      const box = this.table.parentElement, frame = box.getBoundingClientRect(), place = tr.getBoundingClientRect();
+      const top = frame.top + box.clientTop + this.table.tHead.offsetHeight, bottom = frame.top + box.clientTop + box.clientHeight;
+      if (place.top < top) box.scrollTop -= Math.ceil(top - place.top);
+      else if (place.bottom > bottom) box.scrollTop += Math.ceil(place.bottom - bottom);
     }
 
     option(value, label) {
@@ -107,25 +170,14 @@ const ObjtableTableView = (() => {
       this.refresh();
     }
 
-    matches(i) {
-      if (this.filter.group >= 0 && this.data.group[i] !== this.filter.group) return false;
-      if (!this.needle) return true;
-      if (!this.data.searchText) {
-        const raws = this.data.allRaw();
-        this.data.searchText = Array.from({ length: this.data.count }, (_, i) => {
-          const k = WIDTH * i;
-          return `${decode(raws[k])}\u0000${decode(raws[k + 1])}\u0000${decode(raws[k + 2])}\u0000${decode(raws[k + 3])}\u0000${decode(raws[k + 4])}\u0000${decode(raws[k + 5])}`.toLowerCase();
-        });
-      }
-      return this.data.searchText[i].includes(this.needle);
-    }
-
     refresh() {
       const n = this.data.count;
       const base = this.order || Array.from({ length: n }, (_, i) => i);
-      this.shown = this.needle || this.filter.group >= 0 ? base.filter((i) => this.matches(i)) : base;
+      const state = this.state;
+      this.shown = state.shown ? base.filter((i) => state.shown[i] === 1) : base;
       this.page = 0;
       this.render();
+      if (state.selected >= 0) this.selected(state.selected, "refresh");
     }
 
     render() {
@@ -137,8 +189,16 @@ const ObjtableTableView = (() => {
       for (let k = start; k < end; k++) {
         const i = this.shown[k];
         const tr = element("tr");
+        tr.dataset.row = i;
         for (let column = 0; column < COLUMNS.length; column++) {
-          tr.append(element("td", "", this.data.decodedValue(i, column)));
+          const cell = element("td", "", this.data.decodedValue(i, column));
+          cell.dataset.row = i;
+          cell.dataset.field = FIELDS[column];
+          tr.append(cell);
+        }
+        if (i === this.state.selected) {
+          tr.className = "selected";
+          tr.setAttribute("aria-selected", "true");
         }
         fragment.append(tr);
       }

@@ -60,6 +60,34 @@
         module._objtable_check_free(check);
         return findings;
       },
+      // What changed between two containers' rows (the library's compare):
+      // {count, values}, `count` rows of six NUL-ended values as rowsOf
+      // takes them (kind, before, after, field, old, new), or null when
+      // memory ran out.
+      compare(beforeBytes, afterBytes) {
+        const readings = [];
+        try {
+          for (const bytes of [beforeBytes, afterBytes]) {
+            const input = module._malloc(Math.max(bytes.length, 1));
+            if (!input) return null;
+            module.HEAPU8.set(bytes, input);
+            readings.push(module._objtable_read(input, bytes.length));
+            module._free(input);
+            if (!readings[readings.length - 1]) return null;
+          }
+          const comparison = module._objtable_compare(readings[0], readings[1]);
+          if (!comparison) return null;
+          const values = module._objtable_comparison_values(comparison);
+          const result = {
+            count: module._objtable_comparison_row_count(comparison),
+            values: module.HEAPU8.slice(values, values + module._objtable_comparison_values_size(comparison)),
+          };
+          module._objtable_comparison_free(comparison);
+          return result;
+        } finally {
+          for (const reading of readings) if (reading) module._objtable_free(reading);
+        }
+      },
     };
   }
 

@@ -25,6 +25,11 @@ struct objtable_reading {
   bool outOfMemory = false;
 };
 
+struct objtable_comparison {
+  std::size_t rows = 0;
+  std::string values;
+};
+
 namespace {
 
 using namespace objtable;
@@ -80,6 +85,28 @@ void joinValues(const Table& table, std::string& out) {
     for (std::string_view value : {o.type, o.posX, o.posY, o.orientation, o.player, o.name}) {
       out.append(value);
       out.push_back('\0');
+    }
+  }
+}
+
+// The six values of each row of objtable_comparison_values.
+void joinDifferences(const std::vector<Difference>& differences, objtable_comparison& out) {
+  constexpr std::array<const char*, 3> kinds{"added", "removed", "changed"};
+  constexpr std::array<const char*, FieldCount> fields{"type", "pos_x", "pos_y", "orientation", "player", "name"};
+  const auto row = [&](const Difference& d, std::string_view field, std::string_view old, std::string_view now) {
+    const std::string before = d.before ? std::to_string(*d.before) : "";
+    const std::string after = d.after ? std::to_string(*d.after) : "";
+    for (const std::string_view value : {std::string_view(kinds[static_cast<std::size_t>(d.kind)]),
+                                         std::string_view(before), std::string_view(after), field, old, now}) {
+      out.values.append(value);
+      out.values.push_back('\0');
+    }
+    ++out.rows;
+  };
+  for (const Difference& d : differences) {
+    if (d.kind != DifferenceKind::Changed) row(d, "", "", "");
+    for (const FieldChange& change : d.fields) {
+      row(d, fields[static_cast<std::size_t>(change.field)], change.oldValue, change.newValue);
     }
   }
 }
@@ -202,6 +229,26 @@ const unsigned char* objtable_values(const objtable_reading* r) {
 }
 
 size_t objtable_values_size(const objtable_reading* r) { return r->values.size(); }
+
+objtable_comparison* objtable_compare(const objtable_reading* before, const objtable_reading* after) {
+  try {
+    auto comparison = std::make_unique<objtable_comparison>();
+    joinDifferences(objtable::compare(before->result.table(), after->result.table()), *comparison);
+    return comparison.release();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+void objtable_comparison_free(objtable_comparison* comparison) { std::unique_ptr<objtable_comparison>{comparison}; }
+
+size_t objtable_comparison_row_count(const objtable_comparison* c) { return c->rows; }
+
+const unsigned char* objtable_comparison_values(const objtable_comparison* c) {
+  return reinterpret_cast<const unsigned char*>(c->values.data());
+}
+
+size_t objtable_comparison_values_size(const objtable_comparison* c) { return c->values.size(); }
 
 const char* objtable_library_version(void) { return objtable::version(); }
 

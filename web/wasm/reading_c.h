@@ -60,6 +60,19 @@ const char* objtable_finding_message(const objtable_check* check, size_t index);
 double objtable_finding_line(const objtable_check* check, size_t index);
 double objtable_finding_column(const objtable_check* check, size_t index);
 double objtable_finding_object(const objtable_check* check, size_t index);
+// What changed between the rows of two readings (objtable::compare), as
+// rows of six values, each followed by a NUL, as the Python module's frame
+// has them: kind ("added", "removed" or "changed"), before and after (the
+// objects' indices in decimal, "" where there is none), field ("type",
+// "pos_x", "pos_y", "orientation", "player" or "name"; "" for an added or
+// removed object), old and new value ("" likewise). One row per changed
+// field, one per added or removed object. Null when memory ran out.
+typedef struct objtable_comparison objtable_comparison;
+objtable_comparison* objtable_compare(const objtable_reading* before, const objtable_reading* after);
+void objtable_comparison_free(objtable_comparison* comparison);
+size_t objtable_comparison_row_count(const objtable_comparison* comparison);
+const unsigned char* objtable_comparison_values(const objtable_comparison* comparison);
+size_t objtable_comparison_values_size(const objtable_comparison* comparison);
 
 // The library's version and the zlib version it was built with.
 const char* objtable_library_version(void);

@@ -1,6 +1,7 @@
 // Prints, for each file named, one JSON line of what the C interface read:
 // the reference the WebAssembly module's run under node is compared with,
-// byte for byte (web/wasm/reading_json.js prints the same form).
+// byte for byte (web/wasm/reading_json.js prints the same form). With
+// --compare first, one line per pair of files of what changed between them.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -28,13 +29,39 @@ std::string quoted(std::string_view bytes) {
   return out + "\"";
 }
 
+objtable_reading* readingOf(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return objtable_read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+// --compare: for each pair of files named, one JSON line of what changed
+// between them.
+int printComparisons(int argc, char** argv) {
+  for (int i = 2; i + 1 < argc; i += 2) {
+    objtable_reading* before = readingOf(argv[i]);
+    objtable_reading* after = readingOf(argv[i + 1]);
+    objtable_comparison* c = before && after ? objtable_compare(before, after) : nullptr;
+    if (c != nullptr) {
+      std::printf("{\"before\":%s,\"after\":%s,\"rows\":%zu,\"values\":%s}\n", quoted(argv[i]).c_str(),
+                  quoted(argv[i + 1]).c_str(), objtable_comparison_row_count(c),
+                  quoted({reinterpret_cast<const char*>(objtable_comparison_values(c)), objtable_comparison_values_size(c)})
+                      .c_str());
+    }
+    objtable_comparison_free(c);
+    objtable_free(before);
+    objtable_free(after);
+    if (c == nullptr) return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "--compare") return printComparisons(argc, argv);
   for (int i = 1; i < argc; ++i) {
-    std::ifstream in(argv[i], std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    objtable_reading* r = objtable_read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    objtable_reading* r = readingOf(argv[i]);
     if (r == nullptr) return 1;
     std::printf(
         "{\"file\":%s,\"outcome\":%s,\"rejection\":%s,\"detail\":%s,\"fault\":%s,\"offset\":%.0f,"

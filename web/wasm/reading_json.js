@@ -1,6 +1,7 @@
 // Under node: for each file named, one JSON line of what the WebAssembly
 // module read, in the form web/wasm/reading_json.cpp prints natively.
 // Usage: node reading_json.js MODULE.js FILE...
+//        node reading_json.js MODULE.js --compare BEFORE AFTER [BEFORE AFTER]...
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -21,6 +22,16 @@ async function main() {
   const [modulePath, ...files] = process.argv.slice(2);
   const reader = await wrapper.create(require(path.resolve(modulePath)));
   const lines = [];
+  if (files[0] === "--compare") {
+    for (let i = 1; i + 1 < files.length; i += 2) {
+      const c = reader.compare(fs.readFileSync(files[i]), fs.readFileSync(files[i + 1]));
+      if (c === null) throw new Error("out of memory");
+      lines.push(`{"before":${text(files[i])},"after":${text(files[i + 1])},"rows":${c.count},` +
+        `"values":${quoted(c.values)}}\n`);
+    }
+    process.stdout.write(lines.join(""));
+    return;
+  }
   for (const file of files) {
     const r = reader.read(fs.readFileSync(file));
     lines.push(`{"file":${text(file)},"outcome":${text(r.outcome)},"rejection":${text(r.rejection)},` +

@@ -19,5 +19,6 @@ def summary(pattern: str) -> dict[str, int]:
     entries = objtable.read_many(pattern, errors="return", progress=True)
     failed = [objtable.failure_message(entry) for entry in entries if isinstance(entry, Exception)]
     counts: dict[str, int] = frame.groupby("Type").size().to_dict()
-    counts["failures"] = len(failures) + len(failed) + len(only)
+    changes = objtable.compare(table, "maps/harbour-v2.qzf")
+    counts["failures"] = len(failures) + len(failed) + len(only) + len(changes)
     return counts
