@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/driver.h"
+#include "objtable/check.h"
 #include "container/header.h"
 #include "cli/csv_table.h"
 #include "reference/object_table.h"
@@ -117,7 +118,12 @@ StageRecord recordStage(DocumentStage stage, std::string_view text, std::size_t 
   RecordingSink sink(record);
   try {
     DocumentText document(text, window);
-    stage(document, sink);
+    try {
+      stage(document, sink);
+    } catch (const FormatError& error) {
+      record.errorPosition = document.positionAt(error.offset);
+      throw;
+    }
     record.calls += "returned";
   } catch (const FormatError& error) {
     record.error = error;
@@ -129,15 +135,38 @@ StageRecord recordStage(DocumentStage stage, std::string_view text, std::size_t 
   return record;
 }
 
+// Where the record's fault is told to be, if anywhere other than where the
+// whole text puts it.
+std::string misplacedFault(const StageRecord& record, std::string_view text) {
+  if (!record.error) return "";
+  const detail::TextPosition expected = detail::textPositionAt(text, record.error->offset);
+  if (record.errorPosition && record.errorPosition->line == expected.line &&
+      record.errorPosition->column == expected.column) {
+    return "";
+  }
+  const std::string told = record.errorPosition ? std::to_string(record.errorPosition->line) + ":" +
+                                                      std::to_string(record.errorPosition->column)
+                                                : "nowhere";
+  return "fault at " + told + ", not " + std::to_string(expected.line) + ":" + std::to_string(expected.column) + "\n";
+}
+
 std::string readersDisagree(std::string_view text, std::size_t window) {
-  const std::string expected = recordStage(exportObjectTable, text, window).calls;
+  const StageRecord node = recordStage(exportObjectTable, text, window);
+  const std::string& expected = node.calls;
   std::string differences;
+  if (const std::string misplaced = misplacedFault(node, text); !misplaced.empty()) {
+    differences += "node reader: " + misplaced;
+  }
   constexpr std::pair<structural::Kernel, DocumentStage> kernels[] = {
       {structural::Kernel::Sse2, scanWith<structural::Kernel::Sse2>},
       {structural::Kernel::Avx2, scanWith<structural::Kernel::Avx2>}};
   for (const auto& [kernel, stage] : kernels) {
     if (!structural::kernelRuns(kernel)) continue;
-    const std::string got = recordStage(stage, text, window).calls;
+    const StageRecord record = recordStage(stage, text, window);
+    const std::string& got = record.calls;
+    if (const std::string misplaced = misplacedFault(record, text); !misplaced.empty()) {
+      differences += (kernel == structural::Kernel::Avx2 ? "AVX2 kernel: " : "SSE2 kernel: ") + misplaced;
+    }
     if (got != expected) {
       differences += (kernel == structural::Kernel::Avx2 ? "AVX2" : "SSE2");
       differences += " kernel:\n" + got + "\nnode reader:\n" + expected + "\n";
@@ -151,6 +180,41 @@ int runDifferential(std::span<const std::uint8_t> bytes) {
   const std::span<const std::uint8_t> body = rest(bytes, 1);
   const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
   return readersDisagree(text, window).empty() ? 0 : 1;
+}
+
+std::string checkDisagrees(std::string_view text, std::size_t window) {
+  const std::vector<Finding> findings = checkDocument(text);
+  std::uint64_t previous = 0;
+  for (const Finding& finding : findings) {
+    const std::string name(findingKindName(finding.kind));
+    const detail::TextPosition p = detail::textPositionAt(text, finding.offset);
+    if (finding.offset < previous) return name + " out of document order";
+    if (finding.line != p.line || finding.column != p.column) return name + " out of place";
+    const bool error = finding.kind == FindingKind::DocumentError;
+    if (error != (finding.severity == Severity::Error)) return name + " of the wrong severity";
+    if (error && &finding != &findings.back()) return "findings after the document error";
+    previous = finding.offset;
+  }
+  const StageRecord reader = recordStage(scanObjectTable, text, window);
+  const bool faulted = !findings.empty() && findings.back().kind == FindingKind::DocumentError;
+  if (faulted != reader.error.has_value()) return "the check's error is not the reader's: " + reader.calls;
+  if (!faulted) return "";
+  const Finding& fault = findings.back();
+  if (fault.offset != reader.error->offset || fault.message != describe(reader.error->fault)) {
+    return "the check's error (" + fault.message + " at " + std::to_string(fault.offset) + ") is not the reader's: " +
+           reader.calls;
+  }
+  if (!reader.errorPosition || reader.errorPosition->line != fault.line ||
+      reader.errorPosition->column != fault.column) {
+    return "the reader's fault is told elsewhere than the check's";
+  }
+  return "";
+}
+
+int runCheck(std::span<const std::uint8_t> bytes) {
+  const std::size_t window = windowSizeFrom(bytes.empty() ? 0 : bytes[0]);
+  const std::span<const std::uint8_t> body = rest(bytes, 1);
+  return checkDisagrees({reinterpret_cast<const char*>(body.data()), body.size()}, window).empty() ? 0 : 1;
 }
 
 int runContainer(std::span<const std::uint8_t> bytes) {

@@ -59,20 +59,32 @@ std::vector<std::uint8_t> withWrapperEdited(std::span<const std::uint8_t> payloa
 // difference shows where it begins. Only what a caller can see is
 // recorded: how much of the text a stage asked for is not, since the stage
 // always drains the stream before anything is shown.
+// With a FormatError, also the line and column its document told for it.
 struct StageRecord {
   std::string calls;
   std::vector<std::vector<std::string>> rows;
   std::optional<FormatError> error;
+  std::optional<detail::TextPosition> errorPosition;
 };
 StageRecord recordStage(DocumentStage stage, std::string_view text, std::size_t window);
 
 // Where the structural reader (with every kernel this processor runs) does
-// anything other than the node reader's export on the same text and window:
-// empty when they agree, else both records.
+// anything other than the node reader's export on the same text and window,
+// or a reader's fault has a line and column other than textPositionAt's
+// over the whole text: empty when they agree, else both records.
 std::string readersDisagree(std::string_view text, std::size_t window);
 
 // The bytes as a document (after a first byte that picks the window) through
 // both readers. Returns 0 when they agree, 1 when not.
 int runDifferential(std::span<const std::uint8_t> bytes);
+
+// The bytes as a document (after a first byte that picks the reader's
+// window) through the check: its findings in document order, each where
+// textPositionAt puts its offset, and its error, when any, last and the
+// reader's own fault at the same offset and place. Returns 0 when so, 1
+// when not.
+int runCheck(std::span<const std::uint8_t> bytes);
+// The same over a text and a window: empty when so, else what is wrong.
+std::string checkDisagrees(std::string_view text, std::size_t window);
 
 }  // namespace objtable::fuzz

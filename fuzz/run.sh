@@ -15,13 +15,14 @@ build=build-fuzz
 cmake --preset fuzz >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
-targets="container document inflation inflater differential edit"
+targets="container document inflation inflater differential check edit"
 for target in $targets; do mkdir -p "$build/seeds/$target" "$build/corpus/$target"; done
 mkdir -p "$build/artifacts"
 "$build/fuzz/make_seeds" "$build/seeds/container" "$build/seeds/document" "$build/seeds/inflation"
-# The differential target reads documents as the document target does, and
-# the inflater target payloads as the inflation target does.
+# The differential and check targets read documents as the document target
+# does, and the inflater target payloads as the inflation target does.
 cp "$build/seeds/document/"* "$build/seeds/differential/"
+cp "$build/seeds/document/"* "$build/seeds/check/"
 cp "$build/seeds/inflation/"* "$build/seeds/inflater/"
 # The first byte picks the window (testing::WindowSizes): 9 the default,
 # 4 one of 63 bytes, 0 one byte.
@@ -31,6 +32,7 @@ cp "$build/seeds/inflation/"* "$build/seeds/inflater/"
 { printf '\000'; cat examples/sample.xml; } >"$build/seeds/document/sample-one-byte-window"
 { printf '\004'; cat examples/sample.xml; } >"$build/seeds/differential/sample-63-byte-window"
 { printf '\000'; cat examples/sample.xml; } >"$build/seeds/differential/sample-one-byte-window"
+{ printf '\004'; cat examples/sample.xml; } >"$build/seeds/check/sample-63-byte-window"
 # The edit target: a count of changes, the changes, then a document.
 for seed in "$build/seeds/document/"*; do { printf '\000'; tail -c +2 "$seed"; } >"$build/seeds/edit/$(basename "$seed")"; done
 

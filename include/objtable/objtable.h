@@ -176,6 +176,14 @@ class Result {
   // document (the inflated text) where reading stopped.
   std::optional<DocumentFault> documentFault() const noexcept { return documentFault_; }
   std::optional<std::uint64_t> documentOffset() const noexcept { return documentOffset_; }
+  // Outcome::DocumentError: the same place as a line (1 + the line feeds
+  // before it) and a column (1 + the characters since the last of them, a
+  // well-formed UTF-8 sequence one character, each other byte one, a tab
+  // one), and the 0-based index of the object being read; no object when
+  // the fault comes before the object list.
+  std::optional<std::uint64_t> documentLine() const noexcept { return documentLine_; }
+  std::optional<std::uint64_t> documentColumn() const noexcept { return documentColumn_; }
+  std::optional<std::size_t> documentObject() const noexcept { return documentObject_; }
 
   // One line saying what happened: "read 4 objects", "could not open file:
   // No such file or directory", "container rejected: header check failed:
@@ -197,6 +205,9 @@ class Result {
   std::optional<StreamFault> streamFault_;
   std::optional<DocumentFault> documentFault_;
   std::optional<std::uint64_t> documentOffset_;
+  std::optional<std::uint64_t> documentLine_;
+  std::optional<std::uint64_t> documentColumn_;
+  std::optional<std::size_t> documentObject_;
 };
 
 // Reads the container file at `path`. On Windows the name is opened as
@@ -348,3 +359,4 @@ std::vector<Difference> compare(const Table& before, const Table& after);
 
 // Changing objects and writing the container back.
 #include "objtable/edit.h"  // IWYU pragma: export
+#include "objtable/check.h"

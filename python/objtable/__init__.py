@@ -23,6 +23,8 @@ Functions:
     pack(document, *, like=None, level=6, check=True)
                                    a document packed into a new container, as bytes
     failure_message(error)         the one-line reason of a failure
+    check(path)                    where a container's map will be misread: a list of Finding
+    check_document(data)           the same for a document's bytes
     expand_paths(paths)            the paths a reader takes (glob patterns expanded)
     plot(data, **options)          objtable.plotting.plot (imports matplotlib)
     compare(before, after)         what changed between two maps, as a pandas DataFrame
@@ -55,7 +57,16 @@ import os
 import sys
 
 from . import _internals, _objtable
-from ._internals import COLUMNS, FAILURE_COLUMNS, ContainerError, DocumentError, Error, Object, failure_message
+from ._internals import (
+    COLUMNS,
+    FAILURE_COLUMNS,
+    ContainerError,
+    DocumentError,
+    Error,
+    Finding,
+    Object,
+    failure_message,
+)
 from ._objtable import Table
 
 # typing costs a tenth of the interpreter's start: only type checkers use it.
@@ -78,9 +89,12 @@ __all__ = [
     "EditError",
     "Error",
     "FAILURE_COLUMNS",
+    "Finding",
     "Object",
     "Table",
     "__version__",
+    "check",
+    "check_document",
     "compare",
     "edit",
     "edit_bytes",
@@ -135,6 +149,26 @@ def read_document(path: Path) -> bytes:
     document the reader would reject still comes out whole).
     """
     return _raise_document_failure(_objtable.read_document_file(os.fsencode(path)), path)
+
+
+def check(path: Path) -> list[Finding]:
+    """Check the container file at ``path``: every place, in document order,
+    where this reader reads its map's document otherwise than a standard XML
+    reader would, and the document error it meets, last, as an "error"
+    Finding. Raises as read() does for a file that cannot be read or a
+    container that does not inflate. Not findings (documented reading
+    rules): entity references kept as written, leading whitespace dropped
+    from a value."""
+    result = _objtable.check_file(os.fsencode(path))
+    if isinstance(result, _objtable._Failure):
+        raise _internals.failure_exception(result, path)
+    return [Finding(*finding) for finding in result]
+
+
+def check_document(data: Any) -> list[Finding]:
+    """The findings of a document's bytes (bytes or any bytes-like object,
+    as read_document gives them), as check() gives a container's."""
+    return [Finding(*finding) for finding in _objtable.check_document(data)]
 
 
 def loads_document(data: Any) -> bytes:

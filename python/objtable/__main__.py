@@ -31,7 +31,10 @@ Output:
   come out unchanged (surrogateescape), in CSV and in JSON alike.
 
 A file that cannot be read adds no rows (not even the objects before a
-document's fault) and one line to standard error: "objtable: PATH: reason".
+document's fault) and one line to standard error: "objtable: PATH: reason";
+a document error's reason ends in where the fault is: "(line L, column C,
+object K)", the object the 0-based index of the one being read (none
+before the object list).
 Exit status: 0 when every file was read, 1 when any failed (or the output
 could not be written), 2 for bad usage.
 
@@ -51,6 +54,16 @@ to DIR/<name>.xml instead. --pack OUT.qzf DOCUMENT packs a document (as
 CONTAINER keeps that container's header fields, --level N the zlib level,
 default 6). A document the reader would fail on is refused, nothing
 written: "objtable: DOC.xml:LINE:COLUMN: reason (object K)", status 1.
+
+--check FILE... checks containers and --check-document DOC... documents (a
+container's inflated text, as --document writes it): every place where
+this reader reads the map otherwise than a standard XML reader would, one
+line each on standard output, "PATH:LINE:COLUMN: error|warning: MESSAGE
+[KIND] (object K)" (no object outside the object list), as compilers write
+them and editors jump to; with --json one JSON object a line (keys path,
+severity, kind, offset, line, column, object, excerpt, message). Exit
+status 1 when any file has an error or cannot be read, else 0 (warnings
+alone: 0).
 
 Every file the command writes is saved whole or not at all: written to a
 temporary file beside it, flushed, then moved over the old one.
@@ -119,6 +132,11 @@ def _parser() -> argparse.ArgumentParser:
     parser.add_argument(
         "--level", type=int, choices=range(10), metavar="N", help="with --pack: the zlib level, 0-9 (default 6)"
     )
+    checks = parser.add_mutually_exclusive_group()
+    checks.add_argument(
+        "--check", action="store_true", help="check the container files for what this reader reads otherwise"
+    )
+    checks.add_argument("--check-document", action="store_true", help="check document files (inflated) for the same")
     parser.add_argument("--workers", type=int, default=None, metavar="N", help="threads reading files (default: CPUs)")
     parser.add_argument(
         "--numeric",
@@ -241,7 +259,7 @@ def _to_stdout(args: argparse.Namespace) -> bool:
     for path, table in _tables(args):
         if isinstance(table, Exception):
             stdout.flush()  # the rows so far before the error line, for a reader of both streams
-            _fail(path, objtable.failure_message(table))
+            _fail(path, _internals.located_reason(table))
             all_read = False
             continue
         writer.write(table, path if with_path else None)
@@ -283,7 +301,7 @@ def _to_directory(args: argparse.Namespace) -> bool:
         stem = "stdin" if path == "-" else os.path.splitext(os.path.basename(os.path.normpath(path)))[0]
         name = stem + suffix
         if isinstance(entry, Exception):
-            _fail(path, objtable.failure_message(entry))
+            _fail(path, _internals.located_reason(entry))
             all_read = False
         elif name in written:
             _fail(path, f"another input already wrote {name}")
@@ -302,7 +320,7 @@ def _to_directory(args: argparse.Namespace) -> bool:
 def _document_to_stdout(args: argparse.Namespace) -> bool:
     for path, entry in _documents(args):
         if isinstance(entry, Exception):
-            _fail(path, objtable.failure_message(entry))
+            _fail(path, _internals.located_reason(entry))
             return False
         sys.stdout.buffer.write(entry)
         sys.stdout.buffer.flush()
@@ -352,9 +370,50 @@ def _to_page(args: argparse.Namespace) -> bool:
     all_read = True
     for path, entry in entries:
         if isinstance(entry, Exception):
-            _fail(path, objtable.failure_message(entry))
+            _fail(path, _internals.located_reason(entry))
             all_read = False
     return all_read
+
+
+def _findings(path: str, documents: bool) -> list[objtable.Finding] | Exception:
+    try:
+        if documents:
+            if path == "-":
+                return objtable.check_document(sys.stdin.buffer.read())
+            with open(path, "rb") as file:
+                return objtable.check_document(file.read())
+        if path == "-":
+            result = _objtable.check_bytes(sys.stdin.buffer.read())
+            if isinstance(result, _objtable._Failure):
+                raise _internals.failure_exception(result, None)
+            return [objtable.Finding(*finding) for finding in result]
+        return objtable.check(path)
+    except (objtable.Error, OSError) as error:
+        return error
+
+
+def _to_check(args: argparse.Namespace) -> bool:
+    stdout = _text_stream(sys.stdout.buffer)
+    clean = True
+    for path in args.files:
+        findings = _findings(path, args.check_document)
+        if isinstance(findings, Exception):
+            stdout.flush()
+            _fail(path, _internals.located_reason(findings))
+            clean = False
+            continue
+        name = "stdin" if path == "-" else os.fsdecode(path)
+        for f in findings:
+            if f.severity == "error":
+                clean = False
+            if args.json:
+                stdout.write(json.dumps({"path": name, **f._asdict()}, ensure_ascii=False) + "\n")
+            else:
+                place = "" if f.object is None else f" (object {f.object})"
+                stdout.write(f"{name}:{f.line}:{f.column}: {f.severity}: {f.message} [{f.kind}]{place}\n")
+    stdout.flush()
+    stdout.detach()
+    return clean
 
 
 def _compare(args: argparse.Namespace) -> int:
@@ -392,6 +451,13 @@ def _check_usage(parser: argparse.ArgumentParser, args: argparse.Namespace) -> N
         parser.error("--html writes a page: it takes none of --json, --output-dir, --numeric, --unescape, --document")
     if args.document and (args.json or args.numeric or args.unescape):
         parser.error("--document writes documents: it takes none of --json, --numeric, --unescape")
+    if (args.check or args.check_document) and (
+        args.html or args.output_dir or args.numeric or args.unescape or args.document or args.pack is not None
+    ):
+        parser.error(
+            "--check and --check-document print findings: they take none of --html, --output-dir, --numeric, "
+            "--unescape, --document, --pack"
+        )
     if args.pack is None and (args.like is not None or args.level is not None):
         parser.error("--like and --level go with --pack")
     if args.pack is not None:
@@ -436,6 +502,8 @@ def main(argv: list[str] | None = None) -> int:
         return 0 if _to_page(args) and all_matched else 1
 
     def tables_or_documents() -> int:
+        if args.check or args.check_document:
+            return 0 if _to_check(args) and all_matched else 1
         if args.output_dir:
             done = _to_directory(args)
         else:

@@ -36,6 +36,20 @@ Object.__module__ = "objtable"
 
 _objtable._set_object_type(Object)
 
+Finding = collections.namedtuple(
+    "Finding", ["severity", "kind", "offset", "line", "column", "object", "excerpt", "message"]
+)
+Finding.__doc__ = """One place where this reader reads a document otherwise than a standard
+XML reader would, or fails: ``severity`` "error" (the document error, which
+ends the findings) or "warning"; ``kind`` the kind's stable name
+("self-closing-tag", "document-error", ...); ``offset`` the byte where the
+construct begins in the document; ``line`` and ``column`` the same place
+(1-based; a column counts characters, a well-formed UTF-8 sequence one,
+each other byte one); ``object`` the 0-based index of the object it is in
+(None outside the object list); ``excerpt`` the bytes there, escaped for
+display; ``message`` what this reader does there instead."""
+Finding.__module__ = "objtable"
+
 
 class Error(ValueError):
     """A container or document objtable cannot read.
@@ -137,8 +151,27 @@ def failure_exception(failure: _objtable._Failure, filename: Any) -> Exception:
         # OSError(errno, ...) gives the subclass for errno, as open() would.
         return OSError(failure.error, os.strerror(failure.error), filename)
     if failure.kind == _objtable.FailureKind.document and failure.objects is not None:
-        return DocumentError(failure.message, filename, objects=failure.objects, offset=failure.offset)
+        return DocumentError(
+            failure.message,
+            filename,
+            objects=failure.objects,
+            offset=failure.offset,
+            line=failure.line,
+            column=failure.column,
+            object=failure.object,
+        )
     return ContainerError(failure.message, filename)
+
+
+def located_reason(error: BaseException) -> str:
+    """failure_message's reason, for a document error followed by where the
+    fault is, as the command and the pages give it: "document error at byte
+    210: ... (line 12, column 7, object 3)" (no object before the list)."""
+    reason = failure_message(error)
+    if not isinstance(error, DocumentError) or error.line is None:
+        return reason
+    place = f"line {error.line}, column {error.column}"
+    return f"{reason} ({place})" if error.object is None else f"{reason} ({place}, object {error.object})"
 
 
 class Reporter:

@@ -18,7 +18,7 @@ import pathlib
 
 import objtable
 
-from . import _page
+from . import _internals, _page
 
 TYPE_CHECKING = False
 if TYPE_CHECKING:
@@ -48,7 +48,7 @@ _BOOT = """\
 def _file_entry(path: str, entry: objtable.Table | Exception) -> dict[str, Any]:
     name = os.fsdecode(path)
     if isinstance(entry, Exception):
-        return {"path": name, "error": type(entry).__name__, "message": objtable.failure_message(entry)}
+        return {"path": name, "error": type(entry).__name__, "message": _internals.located_reason(entry)}
     if entry.raw:
         return {"path": name, "rows": [[value.decode("utf-8", "surrogateescape") for value in row] for row in entry]}
     return {"path": name, "rows": [list(row) for row in entry]}
@@ -70,7 +70,8 @@ def _json_text(files: list[dict[str, Any]]) -> str:
 
 def page(entries: Iterable[Entry], title: str | None = None) -> str:
     """The page's HTML for (path, Table or the exception reading it) pairs;
-    a failure is shown with objtable.failure_message's reason."""
+    a failure is shown with objtable.failure_message's reason (and, for a
+    document error, its line, column and object)."""
     entries = list(entries)
     if title is None:
         title = _title([path for path, _ in entries])

@@ -179,7 +179,12 @@ struct Failure {
   int error = 0;             // errno, for "open"
   std::uint64_t offset = 0;  // for "document"
   py::object objects;        // for "document": a Table of the objects before the fault
+  // For "document": the fault's line and column, and the object being read
+  // (None before the list).
+  py::object line = py::none(), column = py::none(), object = py::none();
 };
+
+py::object intOrNone(const auto& value) { return value ? py::cast(*value) : py::none(); }
 
 py::object converted(objtable::Result result, bool raw) {
   const auto viewOf = [&] {
@@ -194,6 +199,9 @@ py::object converted(objtable::Result result, bool raw) {
       return py::cast(Failure{FailureKind::Container, result.message(), 0, 0, py::none()});
     case objtable::Outcome::DocumentError: {
       Failure failure{FailureKind::Document, result.message(), 0, result.documentOffset().value_or(0), py::none()};
+      failure.line = intOrNone(result.documentLine());
+      failure.column = intOrNone(result.documentColumn());
+      failure.object = intOrNone(result.documentObject());
       failure.objects = py::cast(viewOf());
       return py::cast(std::move(failure));
     }
@@ -233,6 +241,37 @@ class HeldBuffer {
  private:
   Py_buffer view_{};
 };
+
+// The findings as tuples (severity, kind, offset, line, column, object,
+// excerpt, message), which the Python half makes Finding named tuples.
+py::list findingsOf(const std::vector<objtable::Finding>& findings) {
+  py::list out;
+  for (const objtable::Finding& f : findings) {
+    out.append(py::make_tuple(f.severity == objtable::Severity::Error ? "error" : "warning",
+                              std::string(objtable::findingKindName(f.kind)), f.offset, f.line, f.column,
+                              intOrNone(f.object), f.excerpt, f.message));
+  }
+  return out;
+}
+
+// A container's check: its findings, or the _Failure a read would give.
+py::object checkResultOf(const objtable::CheckResult& check) {
+  if (check) return findingsOf(check.findings());
+  if (check.outcome() == objtable::Outcome::OpenFailed) {
+    return py::cast(Failure{FailureKind::Open, check.message(), check.openError().value(), 0, py::none()});
+  }
+  return py::cast(Failure{FailureKind::Container, check.message(), 0, 0, py::none()});
+}
+
+py::object checkFile(const py::bytes& path) {
+  const std::filesystem::path name = pathOf(path);
+  objtable::CheckResult check;
+  {
+    py::gil_scoped_release unlocked;
+    check = objtable::checkFile(name);
+  }
+  return checkResultOf(check);
+}
 
 py::object readBytes(const py::object& data, bool raw) {
   const HeldBuffer buffer(data);
@@ -476,6 +515,27 @@ py::object frameOf(const std::vector<const TableView*>& views, const py::object&
   return frame_of(objtable::python::frameColumns(views, paths, options));
 }
 
+py::object checkBytes(const py::object& data) {
+  const HeldBuffer buffer(data);
+  objtable::CheckResult check;
+  {
+    py::gil_scoped_release unlocked;
+    check = objtable::checkBytes(buffer.bytes());
+  }
+  return checkResultOf(check);
+}
+
+py::list checkDocument(const py::object& data) {
+  const HeldBuffer buffer(data);
+  std::vector<objtable::Finding> findings;
+  {
+    py::gil_scoped_release unlocked;
+    const std::span<const std::byte> bytes = buffer.bytes();
+    findings = objtable::checkDocument({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+  }
+  return findingsOf(findings);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_objtable, module) {
@@ -553,12 +613,21 @@ pandas.)doc")
       .def_readonly("message", &Failure::message)
       .def_readonly("error", &Failure::error)
       .def_readonly("offset", &Failure::offset)
-      .def_readonly("objects", &Failure::objects);
+      .def_readonly("objects", &Failure::objects)
+      .def_readonly("line", &Failure::line)
+      .def_readonly("column", &Failure::column)
+      .def_readonly("object", &Failure::object);
 
   module.def("read_file", &readFile, py::arg("path"), py::arg("raw"),
              "Reads the container at a path (bytes); a Table or a _Failure.");
   module.def("read_bytes", &readBytes, py::arg("data"), py::arg("raw"),
              "Reads a container held in a bytes-like object; a Table or a _Failure.");
+  module.def("check_file", &checkFile, py::arg("path"),
+             "Checks the container at a path (bytes); a list of finding tuples or a _Failure.");
+  module.def("check_bytes", &checkBytes, py::arg("data"),
+             "Checks a container held in a bytes-like object; a list of finding tuples or a _Failure.");
+  module.def("check_document", &checkDocument, py::arg("data"),
+             "Checks a document's bytes (any bytes-like object); a list of finding tuples.");
   module.def("read_many", &readMany, py::arg("paths"), py::arg("workers"), py::arg("raw"),
              py::arg("progress") = py::none(),
              "Reads every path (bytes) on a pool of threads; a list of Tables and _Failures. "

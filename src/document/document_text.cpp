@@ -43,6 +43,7 @@ DocumentText::~DocumentText() = default;
 bool DocumentText::slide(const char* keepFrom) {
   const auto kept = static_cast<std::size_t>(windowEnd() - keepFrom);
   const auto dropped = static_cast<std::size_t>(keepFrom - windowBegin());
+  countDropped({window_.get(), dropped});
   std::memmove(window_.get(), keepFrom, kept);
   offset_ += dropped;
   filled_ = kept;
@@ -52,6 +53,49 @@ bool DocumentText::slide(const char* keepFrom) {
   const std::size_t produced = source_->produce({window_.get() + kept, windowSize_});
   filled_ += produced;
   return produced != 0;
+}
+
+// Counts the bytes a slide drops, stopping at each pin among them to keep
+// its position: a pin's byte is ASCII, so the byte itself ends any sequence
+// before it.
+void DocumentText::countDropped(std::string_view dropped) {
+  std::uint64_t at = offset_;
+  const std::uint64_t end = offset_ + dropped.size();
+  for (;;) {
+    Pin* next = nullptr;
+    for (Pin& pin : pins_) {
+      if (!pin.kept && pin.offset >= at && pin.offset < end && (!next || pin.offset < next->offset)) next = &pin;
+    }
+    const std::uint64_t upTo = next ? next->offset : end;
+    counted_.count(dropped.substr(static_cast<std::size_t>(at - offset_), static_cast<std::size_t>(upTo - at)));
+    at = upTo;
+    if (!next) return;
+    next->position = counted_.positionBefore(dropped.substr(static_cast<std::size_t>(at - offset_)));
+    next->kept = true;
+  }
+}
+
+std::optional<detail::TextPosition> DocumentText::positionAt(std::uint64_t offset) {
+  if (offset < offset_) {
+    for (const Pin& pin : pins_) {
+      if (pin.kept && pin.offset == offset) return pin.position;
+    }
+    return std::nullopt;
+  }
+  const std::size_t into = static_cast<std::size_t>(std::min<std::uint64_t>(offset - offset_, filled_));
+  detail::PositionCounter counter = counted_;
+  counter.count({window_.get(), into});
+  // A character begun before the offset is judged on all its bytes: at
+  // most three follow it, which may still be to inflate.
+  char ahead[3];
+  std::size_t held = std::min<std::size_t>(filled_ - into, 3);
+  std::memcpy(ahead, window_.get() + into, held);
+  while (held < 3 && slide(windowEnd())) {
+    const std::size_t more = std::min<std::size_t>(filled_, 3 - held);
+    std::memcpy(ahead + held, window_.get(), more);
+    held += more;
+  }
+  return counter.positionBefore({ahead, held});
 }
 
 void DocumentText::drain() {

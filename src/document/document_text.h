@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
 #include "document/fault.h"
+#include "document/position_counter.h"
 #include "objtable/faults.h"
 
 namespace objtable {
@@ -65,6 +67,21 @@ class DocumentText {
   // unsound stream is ever shown. Throws StreamRejected.
   void drain();
 
+  // Line and column are counted as the window drops its bytes, so a
+  // position can be told only for what the window still holds, and for the
+  // offsets a reader asked to be kept: each of the PinCount pins keeps the
+  // position of one offset (of an ASCII byte, such as a tag's '<') when the
+  // window drops it. Pinning again replaces what the pin kept.
+  static constexpr std::size_t PinCount = 2;
+  static constexpr std::size_t ObjectPin = 0, TagPin = 1;  // the readers' faults behind the window
+  void pin(std::size_t pin, std::uint64_t offset) noexcept { pins_[pin] = {offset, false, {}}; }
+
+  // Where `offset` stands, for an offset the window holds (up to its end)
+  // or one a pin kept; nothing for any other. For after the reading: to
+  // judge a character that runs past the window, it slides on (before
+  // drain()). Throws StreamRejected.
+  std::optional<detail::TextPosition> positionAt(std::uint64_t offset);
+
  private:
   std::unique_ptr<DocumentSource> source_;
   // windowSize + MaxKept bytes, not cleared: only what was inflated is read,
@@ -73,6 +90,16 @@ class DocumentText {
   std::size_t windowSize_;
   std::size_t filled_ = 0;
   std::uint64_t offset_ = 0;
+  // The position at the window's first byte.
+  detail::PositionCounter counted_;
+  struct Pin {
+    std::uint64_t offset = UINT64_MAX;
+    bool kept = false;
+    detail::TextPosition position;
+  };
+  Pin pins_[PinCount];
+
+  void countDropped(std::string_view dropped);
 };
 
 }  // namespace objtable

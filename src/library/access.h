@@ -8,6 +8,7 @@
 #include <optional>
 #include <system_error>
 
+#include "document/text_position.h"
 #include "library/table_storage.h"
 #include "objtable/objtable.h"
 
@@ -53,12 +54,38 @@ struct Access {
     result.streamFault_ = fault;
     return result;
   }
-  static Result ofDocumentError(Table objectsBefore, DocumentFault fault, std::uint64_t offset) {
+  // A check that could not read the document: the read's outcome and message.
+  static CheckResult checkFailure(const Result& failure) {
+    CheckResult check;
+    check.outcome_ = failure.outcome();
+    check.openError_ = failure.openError();
+    check.message_ = failure.message();
+    return check;
+  }
+  static CheckResult checkOf(std::vector<Finding> findings) {
+    CheckResult check;
+    check.ok_ = true;
+    check.outcome_ = Outcome::Table;
+    check.message_ = "checked: " + std::to_string(findings.size()) + (findings.size() == 1 ? " finding" : " findings");
+    check.findings_ = std::move(findings);
+    return check;
+  }
+
+  // `position`: the fault's line and column, where the reader could tell
+  // them; `object`: the object being read, none before the list.
+  static Result ofDocumentError(Table objectsBefore, DocumentFault fault, std::uint64_t offset,
+                                std::optional<TextPosition> position = std::nullopt,
+                                std::optional<std::size_t> object = std::nullopt) {
     Result result;
     result.outcome_ = Outcome::DocumentError;
     result.table_ = std::move(objectsBefore);
     result.documentFault_ = fault;
     result.documentOffset_ = offset;
+    if (position) {
+      result.documentLine_ = position->line;
+      result.documentColumn_ = position->column;
+    }
+    result.documentObject_ = object;
     return result;
   }
 

@@ -41,7 +41,10 @@ Result readDocument(ContainerRead read, DocumentStage stage) {
   Table table = Access::tableOf(std::move(storage));
   if (end.failure != StageFailure::None) return Access::ofRejection(rejectionOf(end.failure), std::move(table));
   if (end.formatError) {
-    return Access::ofDocumentError(std::move(table), end.formatError->fault, end.formatError->offset);
+    const bool inList = Access::listFound(table);
+    const std::size_t objectsBefore = table.size();
+    return Access::ofDocumentError(std::move(table), end.formatError->fault, end.formatError->offset,
+                                   end.faultPosition, inList ? std::optional(objectsBefore) : std::nullopt);
   }
   return Access::ofTable(std::move(table));
 }

@@ -110,6 +110,7 @@ void exportRecording(DocumentText& document, RowSink& rows, RecordedList* places
   XmlNode object;
   for (;;) {
     const std::uint64_t objectAt = cursor.position();
+    cursor.pin(DocumentText::ObjectPin);
     if (!reader.read(object)) cursor.failAtEnd(DocumentFault::ListCutOff);
     rows.addRow(rowOf(object, objectAt));
     if (places) places->objects.push_back(placesOf(object, objectAt, cursor.position()));

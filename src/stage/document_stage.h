@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "document/text_position.h"
 #include "stage/format_error.h"
 #include "stage/row_sink.h"
 
@@ -27,6 +28,7 @@ enum class StageFailure {
 // handed over before a failure stay with the sink.
 struct StageEnd {
   std::optional<FormatError> formatError;  // the document is malformed
+  std::optional<detail::TextPosition> faultPosition;  // its line and column, where the window could tell
   StageFailure failure = StageFailure::None;
   bool ok() const noexcept { return !formatError && failure == StageFailure::None; }
 };

@@ -31,6 +31,7 @@ StageEnd runWholeDocument(DocumentStage stage, DocumentText& document, RowSink& 
   } catch (const std::exception&) {
     end.failure = StageFailure::Internal;
   }
+  if (end.formatError) end.faultPosition = document.positionAt(end.formatError->offset);
   document.drain();
   return end;
 }

@@ -70,6 +70,10 @@ class BlockCursor {
 
   bool atEnd() { return at_ == end_ && !refill(); }
 
+  // Keeps the position of the byte here for a fault raised at it once the
+  // window has moved on (DocumentText::pin).
+  void pin(std::size_t pin) noexcept { text_->pin(pin, position()); }
+
   // Raises `fault` at the end of the text, however far off it is.
   [[noreturn]] void failAtEnd(DocumentFault fault);
   // The text ended where a byte was needed.

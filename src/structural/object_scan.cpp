@@ -200,6 +200,7 @@ void ObjectScanner::readAttributes() {
 
 void ObjectScanner::readStartTag(Role role, Field field) {
   const std::uint32_t tagAt = cursor_.position();
+  cursor_.pin(DocumentText::TagPin);
   cursor_.step();
   const char first = cursor_.current();
   if (first == '/' || first == '?') fail(DocumentFault::UnexpectedTag, tagAt);
@@ -232,6 +233,7 @@ void ObjectScanner::readChild() {
 // off by the end of the text is accepted as far as it goes.
 void ObjectScanner::readEndTag() {
   const std::uint32_t tagAt = cursor_.position();
+  cursor_.pin(DocumentText::TagPin);
   cursor_.step(2);
   const std::size_t size = path_.back().size;
   for (std::size_t matched = 0; matched < size;) {
@@ -337,6 +339,7 @@ void ObjectScanner::run(RowSink& rows) {
   for (;;) {
     if (!readByShapes(rows)) {
       const std::uint32_t objectAt = cursor_.position();
+      cursor_.pin(DocumentText::ObjectPin);
       const bool closed = readObject();
       rows.addRow(rowAt(objectAt));
       if (closed) shapes_.learn(cursor_.rest().data());

@@ -50,6 +50,7 @@ std::size_t ElementReader::readAttributes(std::vector<XmlAttribute>& attributes)
 void ElementReader::readStartTag(XmlNode& element) {
   TextCursor& cursor = *cursor_;
   const std::uint64_t tagAt = cursor.position();
+  cursor.pin(DocumentText::TagPin);
   cursor.step();
   if (cursor.current() == '/' || cursor.current() == '?') throw FormatError{DocumentFault::UnexpectedTag, tagAt};
   // Only a space ends the name: tabs, line breaks, '/' and '=' belong to it.
@@ -67,6 +68,7 @@ void ElementReader::readStartTag(XmlNode& element) {
 void ElementReader::readEndTag(std::string_view name) {
   TextCursor& cursor = *cursor_;
   const FormatError mismatch{DocumentFault::EndTagMismatch, cursor.position()};
+  cursor.pin(DocumentText::TagPin);
   cursor.step(2);
   if (!cursor.skipMatching(name)) throw mismatch;
   if (cursor.atEnd()) return;

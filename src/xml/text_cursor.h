@@ -76,6 +76,10 @@ class TextCursor {
  public:
   explicit TextCursor(DocumentText& text) noexcept : text_(&text), at_(text.windowBegin()), end_(text.windowEnd()) {}
 
+  // Keeps the position of the byte here for a fault raised at it once the
+  // window has moved on (DocumentText::pin).
+  void pin(std::size_t pin) noexcept { text_->pin(pin, position()); }
+
   // Offset in the whole text; 32 bits, as is every document's length.
   std::uint32_t position() const noexcept {
     return static_cast<std::uint32_t>(text_->windowOffset() + static_cast<std::size_t>(at_ - text_->windowBegin()));

@@ -53,6 +53,8 @@ TEST(FuzzHarness, TakesTheToolsPaths) {
     EXPECT_EQ(fuzz::runDocument(asBytes(first + document)), 0);
     EXPECT_EQ(fuzz::runDocument(asBytes(first + document.substr(0, document.size() / 2))), -1);
     EXPECT_EQ(fuzz::runDifferential(asBytes(first + document)), 0);
+    EXPECT_EQ(fuzz::runCheck(asBytes(first + document)), 0);
+    EXPECT_EQ(fuzz::runCheck(asBytes(first + document.substr(0, document.size() / 2))), 0);
   }
   // The inflation comparison passes on a good payload and on a damaged one:
   // it compares verdicts, it does not ask for success.
@@ -70,6 +72,7 @@ TEST(FuzzRegressions, Documents) { replay("document", fuzz::runDocument, anExitS
 TEST(FuzzRegressions, Inflation) { replay("inflation", fuzz::runInflation, agreed); }
 TEST(FuzzRegressions, Inflaters) { replay("inflater", fuzz::runInflaters, agreed); }
 TEST(FuzzRegressions, Differential) { replay("differential", fuzz::runDifferential, agreed); }
+TEST(FuzzRegressions, Check) { replay("check", fuzz::runCheck, agreed); }
 TEST(FuzzRegressions, Edits) { replay("edit", fuzz::runEdit, agreed); }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "expected_output.h"
 #include "reference/object_table.h"
 #include "library/reading.h"
+#include "library/text_position.h"
 #include "process_runner.h"
 #include "window_sizes.h"
 
@@ -220,6 +221,56 @@ TEST(Library, OutcomeFieldsMatchTheMessage) {
   EXPECT_EQ(document.documentFault(), DocumentFault::EndTagMismatch);
   EXPECT_EQ(document.documentOffset(), d.find("</Q>"));
   EXPECT_EQ(document.table().size(), 1u);
+  EXPECT_EQ(document.documentObject(), 1u);
+  EXPECT_EQ(document.message(), "document error at byte " + std::to_string(d.find("</Q>")) +
+                                    ": an end tag that does not match its element");
+}
+
+// A document error's line, column and object, from a file and from memory,
+// through every window, whichever reader: the place its offset is in the
+// whole text, and the index of the object being read.
+TEST(Library, DocumentErrorsSayTheirLineColumnAndObject) {
+  const std::string declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+  const std::string preamble = "\r\n<S>\r\n\t<I>\r\n\t\t<T>\xC3\xA9t\xC3\xA9</T>\r\n\t</I>\r\n\t<L>\r\n";
+  const std::string good = "<O><T>Tower</T><P><X>1</X><Y>2</Y></P><R>0</R><H>9</H><L>1</L><F></F><N>Gate</N></O>\n";
+  const std::string longValue(300, 'v');
+  struct Case {
+    const char* name;
+    std::string document;
+    std::string line_column;
+    std::optional<std::size_t> object;
+  };
+  const Case cases[] = {
+      {"no declaration", "\n\n  <S/>", "3:3", std::nullopt},
+      {"a single-quoted declaration fails at the text's end", "<?xml version='1.0' encoding='utf-8'?>\n<S></S>",
+       "2:8", std::nullopt},
+      {"list not found", declaration + "\n<S>\n</S>", "3:5", std::nullopt},
+      {"mismatched end tag, CR LF lines, UTF-8 before", declaration + preamble + good + good +
+           "\t\t<O><T>\xE5\x8C\x97\xE9\x96\x80</Q></O>", "9:11", 2},
+      {"an object lacking a child starts far behind the fault",
+       declaration + preamble + good + "<O>\n<T>" + longValue + "</T>\n<P><X>1</X><Y>2</Y></P>\n</O>\n</L></S>", "8:1", 1},
+      {"cut off inside the list", declaration + preamble + good + "<O><T>\xF0\x9F\x98\x80", "8:8", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string container = containerOf(c.document);
+    const testing::TempDir dir;
+    const std::filesystem::path path = dir.write("map.qzf", container);
+    for (const std::size_t window : testing::WindowSizes) {
+      SCOPED_TRACE("window " + std::to_string(window));
+      for (const DocumentStage stage : {scanObjectTable, exportObjectTable}) {
+        for (const Result& r : {detail::readBytes(bytesOf(container), window, stage), detail::readFile(path, window, stage)}) {
+          ASSERT_EQ(r.outcome(), Outcome::DocumentError) << r.message();
+          const detail::TextPosition expected = detail::textPositionAt(c.document, *r.documentOffset());
+          ASSERT_TRUE(r.documentLine() && r.documentColumn());
+          EXPECT_EQ(*r.documentLine(), expected.line);
+          EXPECT_EQ(*r.documentColumn(), expected.column);
+          EXPECT_EQ(std::to_string(*r.documentLine()) + ":" + std::to_string(*r.documentColumn()), c.line_column);
+          EXPECT_EQ(r.documentObject(), c.object);
+        }
+      }
+    }
+  }
 }
 
 // Each reason is there for its own outcome and absent for every other.
@@ -248,9 +299,12 @@ TEST(Library, ReasonsOnlyWhereTheyApply) {
     EXPECT_EQ(r.streamFault().has_value(), rejected && r.rejection() == Rejection::StreamFailed);
     EXPECT_EQ(r.documentFault().has_value(), r.outcome() == Outcome::DocumentError);
     EXPECT_EQ(r.documentOffset().has_value(), r.outcome() == Outcome::DocumentError);
+    EXPECT_EQ(r.documentLine().has_value(), r.outcome() == Outcome::DocumentError);
+    EXPECT_EQ(r.documentColumn().has_value(), r.outcome() == Outcome::DocumentError);
   }
   EXPECT_EQ(results[3].headerCheck(), HeaderCheck::FormatMagic);
   EXPECT_EQ(results[5].documentFault(), DocumentFault::WrongDeclaration);
+  EXPECT_EQ(results[5].documentObject(), std::nullopt);  // before the list
 }
 
 // A file name is not a container's bytes: passing one does not compile.

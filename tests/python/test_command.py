@@ -41,10 +41,12 @@ def run(*args: str) -> tuple[bytes, bytes, int]:
 
 
 def broken_reason() -> str:
+    """The failure line's reason: the message, then where the fault is."""
     try:
         objtable.read("broken.qzf")
     except objtable.DocumentError as error:
-        return error.args[0]
+        assert error.object == 1 and error.line is not None and error.column is not None
+        return f"{error.args[0]} (line {error.line}, column {error.column}, object 1)"
     raise AssertionError("broken.qzf was read")
 
 
@@ -88,6 +90,11 @@ CASES = [
 @pytest.mark.parametrize("args, stdout, stderr, status", CASES, ids=[" ".join(case[0]) for case in CASES])
 def test_invocations(folder, args, stdout, stderr, status):
     assert run(*args) == (stdout, stderr.replace(b"BROKEN", broken_reason().encode()), status)
+
+
+def test_a_fault_before_the_list_names_no_object(folder):
+    (folder / "early.qzf").write_bytes(container(b"\n\n  <Scenario></Scenario>"))
+    assert run("early.qzf") == (HEAD, b"objtable: early.qzf: document error at byte 4: no XML declaration (line 3, column 3)\n", 1)
 
 
 @pytest.mark.parametrize("args", [[], ["--no-such-option", "plain.qzf"], ["--workers", "0", "plain.qzf"], ["--workers", "x", "a"]])

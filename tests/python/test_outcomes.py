@@ -9,6 +9,7 @@ import errno
 import mmap
 import os
 import pathlib
+import pickle
 import zlib
 
 import pytest
@@ -216,11 +217,21 @@ def test_document_errors_carry_objects_and_offset(fault, write):
     assert not isinstance(error, objtable.ContainerError)
     assert type(error.offset) is int and 0 <= error.offset <= len(doc)
     assert error.args == (f"document error at byte {error.offset}: {fault}",)
+    # Line and column: line feeds before the offset, and characters since
+    # the last, each byte not in a well-formed UTF-8 sequence one.
+    line_start = doc.rfind(b"\n", 0, error.offset) + 1
+    assert error.line == doc.count(b"\n", 0, error.offset) + 1
+    assert error.column == len(doc[line_start : error.offset].decode("utf-8", "surrogateescape")) + 1
+    in_list = not fault.startswith(("no XML", "the declaration", "the text ended before"))
+    assert error.object == (before if in_list else None)
     assert isinstance(error.objects, objtable.Table) and list(error.objects) == as_str(ROWS[:before])
     assert error.filename == path
     with pytest.raises(objtable.DocumentError) as raw:
         objtable.loads(container(doc), raw=True)
     assert list(raw.value.objects) == [tuple(row) for row in ROWS[:before]] and raw.value.offset == error.offset
+    assert (raw.value.line, raw.value.column, raw.value.object) == (error.line, error.column, error.object)
+    copy = pickle.loads(pickle.dumps(error))
+    assert (copy.line, copy.column, copy.object, copy.offset) == (error.line, error.column, error.object, error.offset)
 
 
 def test_the_offset_is_where_reading_stopped():

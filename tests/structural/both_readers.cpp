@@ -2,8 +2,8 @@
 // export/object_table_test.cpp a second time with this stage in the place
 // of exportObjectTable): every case, through every window, is read by the
 // node reader and by the structural reader with every kernel, which must
-// agree call for call; the table the case expects is then checked against
-// what the structural reader gave.
+// agree call for call, and the check must end in the same fault; the table
+// the case expects is then checked against what the structural reader gave.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +27,7 @@ void exportThroughBothReaders(DocumentText& document, RowSink& rows) {
   if (more) text += testing::inflateAll(document).value();
 
   EXPECT_EQ(fuzz::readersDisagree(text, window), "");
+  EXPECT_EQ(fuzz::checkDisagrees(text, window), "");
   const fuzz::StageRecord record = fuzz::recordStage(scanObjectTable, text, window);
   if (record.calls.starts_with("table")) rows.beginTable();
   for (const auto& v : record.rows) rows.addRow(Row{v[0], v[1], v[2], v[3], v[4], v[5]});

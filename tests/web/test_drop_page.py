@@ -125,7 +125,22 @@ def test_every_file_as_the_native_library_reads_it(page, folder):
         reading = native(folder, name)
         outcomes[name] = reading["outcome"]
         reason = section(page, name).find_element(By.CSS_SELECTOR, ".reason").get_attribute("textContent")
-        assert reason == reading["message"], name
+        place = ""
+        if reading["outcome"] == "DocumentError":
+            assert reading["line"] >= 1 and reading["column"] >= 1, name
+            place = f' (line {reading["line"]}, column {reading["column"]}'
+            place += f', object {reading["object"]})' if reading["object"] >= 0 else ")"
+        assert reason == reading["message"] + place, name
+    # The document error's file also lists its check's findings under its name.
+    findings = [item.get_attribute("textContent") for item in section(page, "document.qzf").find_elements(By.CSS_SELECTOR, ".findings li")]
+    reading = native(folder, "document.qzf")
+    assert findings[-1] == (
+        f'line {reading["line"]}, column {reading["column"]}: error: an end tag that does not match its element'
+        f' [document-error] (object {reading["object"]})'
+    )
+    count = section(page, "document.qzf").find_element(By.CSS_SELECTOR, ".finding-count").get_attribute("textContent")
+    assert count == f"{len(findings)} finding" + ("" if len(findings) == 1 else "s")
+    assert section(page, "sample.qzf").find_element(By.CSS_SELECTOR, ".finding-count").get_attribute("textContent") == "0 findings"
     assert outcomes == {"header.qzf": "ContainerRejected", "cut.qzf": "ContainerRejected",
                         "document.qzf": "DocumentError", "not-a-container.txt": "ContainerRejected"}
     assert "zlib 1.3.1" in page.find_element(By.ID, "objtable-status").text

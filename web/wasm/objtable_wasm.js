@@ -10,7 +10,7 @@
     const text = (pointer) => module.UTF8ToString(pointer);
     // A new object each time: the worker moves a reading's buffer away.
     const outOfMemory = () => ({
-      outcome: "ContainerRejected", rejection: "OutOfMemory", detail: "", fault: "", offset: 0,
+      outcome: "ContainerRejected", rejection: "OutOfMemory", detail: "", fault: "", offset: 0, line: 0, column: 0, object: -1,
       message: "container rejected: out of memory", count: 0, values: new Uint8Array(0),
     });
     return {
@@ -27,11 +27,38 @@
         const result = {};
         for (const name of Names) result[name] = text(module["_objtable_" + name](reading));
         result.offset = module._objtable_offset(reading);
+        result.line = module._objtable_line(reading);
+        result.column = module._objtable_column(reading);
+        result.object = module._objtable_object(reading);
         result.count = module._objtable_row_count(reading);
         const values = module._objtable_values(reading);
         result.values = module.HEAPU8.slice(values, values + module._objtable_values_size(reading));
         module._objtable_free(reading);
         return result;
+      },
+      // The check of the same bytes: [{severity, kind, message, line,
+      // column, object}] in document order (object -1: none); [] when the
+      // container does not inflate or memory runs out.
+      check(bytes) {
+        const input = module._malloc(Math.max(bytes.length, 1));
+        if (!input) return [];
+        module.HEAPU8.set(bytes, input);
+        const check = module._objtable_check_bytes(input, bytes.length);
+        module._free(input);
+        if (!check) return [];
+        const findings = [];
+        for (let i = 0, n = module._objtable_finding_count(check); i < n; ++i) {
+          findings.push({
+            severity: text(module._objtable_finding_severity(check, i)),
+            kind: text(module._objtable_finding_kind(check, i)),
+            message: text(module._objtable_finding_message(check, i)),
+            line: module._objtable_finding_line(check, i),
+            column: module._objtable_finding_column(check, i),
+            object: module._objtable_finding_object(check, i),
+          });
+        }
+        module._objtable_check_free(check);
+        return findings;
       },
       // What changed between two containers' rows (the library's compare):
       // {count, values}, `count` rows of six NUL-ended values as rowsOf

@@ -55,17 +55,53 @@
     section.querySelector("h2").after(bar);
   }
 
+  // Where a document error is, as the command says it: " (line 12, column
+  // 7, object 3)"; nothing for any other failure.
+  function placeOf(result) {
+    if (result.outcome !== "DocumentError" || !result.line) return "";
+    const object = result.object >= 0 ? `, object ${result.object}` : "";
+    return ` (line ${result.line}, column ${result.column}${object})`;
+  }
+
   // Marks for timing tools: where a file's time goes.
+  // Under the file's name: how many findings the check made, and each with
+  // its line, column, kind and message (text, never markup).
+  function showFindings(section, findings) {
+    if (!findings) return;
+    const box = document.createElement("div");
+    box.className = "findings";
+    const count = document.createElement("p");
+    count.className = "finding-count";
+    count.textContent = findings.length === 1 ? "1 finding" : `${findings.length} findings`;
+    box.append(count);
+    if (findings.length > 0) {
+      const list = document.createElement("ul");
+      for (const f of findings) {
+        const item = document.createElement("li");
+        item.className = `finding ${f.severity}`;
+        const object = f.object >= 0 ? ` (object ${f.object})` : "";
+        item.textContent = `line ${f.line}, column ${f.column}: ${f.severity}: ${f.message} [${f.kind}]${object}`;
+        list.append(item);
+      }
+      box.append(list);
+    }
+    section.querySelector("h2").after(box);
+  }
+
   function show(name, { result, columns, timing }) {
     performance.mark("objtable-file-read", { detail: timing }); // timing: the worker's steps
     if (result.outcome !== "Table") {
-      view.add({ path: name, error: ObjtableWasm.errorClassOf(result), message: result.message });
+      view.add({ path: name, error: ObjtableWasm.errorClassOf(result), message: result.message + placeOf(result) });
+      // A container that did not inflate has no document to check.
+      const failures = document.querySelectorAll("section.objtable-failure");
+      if (result.outcome === "DocumentError") showFindings(failures[failures.length - 1], result.findings);
       return;
     }
     view.add({ path: name, columns });
     performance.mark("objtable-file-shown");
     const sections = document.querySelectorAll("section.objtable-file");
     saveButtons(sections[sections.length - 1], name, columns);
+    showFindings(sections[sections.length - 1], result.findings);
   }
 
   function read(files) {

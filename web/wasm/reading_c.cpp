@@ -13,6 +13,10 @@
 
 #include "objtable/objtable.h"
 
+struct objtable_check {
+  std::vector<objtable::Finding> findings;
+};
+
 struct objtable_reading {
   objtable::Result result;
   std::string message;
@@ -146,6 +150,43 @@ objtable_reading* objtable_read(const unsigned char* bytes, size_t size) {
 // Taken back into its owner, which ends it.
 void objtable_free(objtable_reading* reading) { std::unique_ptr<objtable_reading>{reading}; }
 
+objtable_check* objtable_check_bytes(const unsigned char* bytes, size_t size) {
+  try {
+    auto check = std::make_unique<objtable_check>();
+    const CheckResult result = checkBytes(
+        std::as_bytes(std::span(reinterpret_cast<const char*>(bytes), bytes == nullptr ? 0 : size)));
+    if (result) check->findings = result.findings();
+    return check.release();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+void objtable_check_free(objtable_check* check) { std::unique_ptr<objtable_check>{check}; }
+
+size_t objtable_finding_count(const objtable_check* c) { return c->findings.size(); }
+
+const char* objtable_finding_severity(const objtable_check* c, size_t i) {
+  return c->findings[i].severity == Severity::Error ? "error" : "warning";
+}
+
+const char* objtable_finding_kind(const objtable_check* c, size_t i) {
+  return findingKindName(c->findings[i].kind).data();  // the names are string literals
+}
+
+const char* objtable_finding_message(const objtable_check* c, size_t i) { return c->findings[i].message.c_str(); }
+
+double objtable_finding_line(const objtable_check* c, size_t i) { return static_cast<double>(c->findings[i].line); }
+
+double objtable_finding_column(const objtable_check* c, size_t i) {
+  return static_cast<double>(c->findings[i].column);
+}
+
+double objtable_finding_object(const objtable_check* c, size_t i) {
+  const auto object = c->findings[i].object;
+  return object ? static_cast<double>(*object) : -1;
+}
+
 const char* objtable_outcome(const objtable_reading* r) {
   return r->outOfMemory ? nameOf(Outcome::ContainerRejected) : nameOf(r->result.outcome());
 }
@@ -171,6 +212,21 @@ const char* objtable_fault(const objtable_reading* r) {
 double objtable_offset(const objtable_reading* r) {
   if (r->outOfMemory) return 0;
   return static_cast<double>(r->result.documentOffset().value_or(0));
+}
+
+double objtable_line(const objtable_reading* r) {
+  if (r->outOfMemory) return 0;
+  return static_cast<double>(r->result.documentLine().value_or(0));
+}
+
+double objtable_column(const objtable_reading* r) {
+  if (r->outOfMemory) return 0;
+  return static_cast<double>(r->result.documentColumn().value_or(0));
+}
+
+double objtable_object(const objtable_reading* r) {
+  if (r->outOfMemory || !r->result.documentObject()) return -1;
+  return static_cast<double>(*r->result.documentObject());
 }
 
 const char* objtable_message(const objtable_reading* r) {

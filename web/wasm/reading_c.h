@@ -30,6 +30,11 @@ const char* objtable_fault(const objtable_reading* reading);
 // The document offset where reading stopped (DocumentError), as a double
 // so that JavaScript reads it whole; exact up to 2^53.
 double objtable_offset(const objtable_reading* reading);
+// The same place's line and column (1-based; 0 for no document error), and
+// the index of the object being read (-1 for none: before the list).
+double objtable_line(const objtable_reading* reading);
+double objtable_column(const objtable_reading* reading);
+double objtable_object(const objtable_reading* reading);
 // The library's one-line message.
 const char* objtable_message(const objtable_reading* reading);
 
@@ -40,6 +45,21 @@ size_t objtable_row_count(const objtable_reading* reading);
 const unsigned char* objtable_values(const objtable_reading* reading);
 size_t objtable_values_size(const objtable_reading* reading);
 
+// The check of one whole container file (objtable::checkBytes): its
+// findings in document order, none when the container did not inflate (or
+// memory ran out); null only when memory ran out at the start.
+typedef struct objtable_check objtable_check;
+objtable_check* objtable_check_bytes(const unsigned char* bytes, size_t size);
+void objtable_check_free(objtable_check* check);
+size_t objtable_finding_count(const objtable_check* check);
+// Finding `index`: "error" or "warning", the kind's name, its message, its
+// line and column, and its object (-1 for none).
+const char* objtable_finding_severity(const objtable_check* check, size_t index);
+const char* objtable_finding_kind(const objtable_check* check, size_t index);
+const char* objtable_finding_message(const objtable_check* check, size_t index);
+double objtable_finding_line(const objtable_check* check, size_t index);
+double objtable_finding_column(const objtable_check* check, size_t index);
+double objtable_finding_object(const objtable_check* check, size_t index);
 // What changed between the rows of two readings (objtable::compare), as
 // rows of six values, each followed by a NUL, as the Python module's frame
 // has them: kind ("added", "removed" or "changed"), before and after (the

@@ -65,9 +65,10 @@ int main(int argc, char** argv) {
     if (r == nullptr) return 1;
     std::printf(
         "{\"file\":%s,\"outcome\":%s,\"rejection\":%s,\"detail\":%s,\"fault\":%s,\"offset\":%.0f,"
-        "\"message\":%s,\"rows\":%zu,\"values\":%s}\n",
+        "\"line\":%.0f,\"column\":%.0f,\"object\":%.0f,\"message\":%s,\"rows\":%zu,\"values\":%s}\n",
         quoted(argv[i]).c_str(), quoted(objtable_outcome(r)).c_str(), quoted(objtable_rejection(r)).c_str(),
         quoted(objtable_detail(r)).c_str(), quoted(objtable_fault(r)).c_str(), objtable_offset(r),
+        objtable_line(r), objtable_column(r), objtable_object(r),
         quoted(objtable_message(r)).c_str(), objtable_row_count(r),
         quoted({reinterpret_cast<const char*>(objtable_values(r)), objtable_values_size(r)}).c_str());
     objtable_free(r);

@@ -35,7 +35,8 @@ async function main() {
   for (const file of files) {
     const r = reader.read(fs.readFileSync(file));
     lines.push(`{"file":${text(file)},"outcome":${text(r.outcome)},"rejection":${text(r.rejection)},` +
-      `"detail":${text(r.detail)},"fault":${text(r.fault)},"offset":${r.offset},"message":${text(r.message)},` +
+      `"detail":${text(r.detail)},"fault":${text(r.fault)},"offset":${r.offset},` +
+      `"line":${r.line},"column":${r.column},"object":${r.object},"message":${text(r.message)},` +
       `"rows":${r.count},"values":${quoted(r.values)}}\n`);
   }
   process.stdout.write(lines.join(""));

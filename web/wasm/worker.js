@@ -21,6 +21,7 @@ onmessage = async (event) => {
     const bytes = new Uint8Array(await file.arrayBuffer());
     opened = performance.now();
     result = reader.read(bytes);
+    result.findings = reader.check(bytes);
   } catch (error) {
     result = { outcome: "OpenFailed", message: `could not open file: ${error && error.message}`, count: 0,
                values: new Uint8Array(0) };

@@ -1,4 +1,4 @@
-#include "library/text_position.h"
+#include "document/text_position.h"
 
 namespace objtable::detail {
 

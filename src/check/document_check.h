@@ -1,0 +1,18 @@
+// Check: owns the scan of a document for every place where this reader
+// reads something other than a standard XML reader would, and the fault it
+// meets. A scanner of its own over the text, through the structural
+// reader's cursor, beside one run of the reader itself for its fault.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "objtable/findings.h"
+
+namespace objtable::check {
+
+// The findings in document order, ending with the reader's fault (the same
+// fault at the same offset as a read's) where it meets one; nothing after it.
+std::vector<Finding> checkText(std::string_view text);
+
+}  // namespace objtable::check
