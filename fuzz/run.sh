@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a bounded time from a
-# seed corpus made by the project's own builder.
+# seed corpus made by the project's own builder, as many at once as there
+# are cores, so that the budget is the same on any machine.
 #   bash fuzz/run.sh [SECONDS_PER_TARGET]   (default 120)
 # Fails on any crash, leak, undefined behaviour or input slower than 1 s.
 # A failing input is left in build-fuzz/artifacts/; copy it into
@@ -38,18 +39,34 @@ for seed in "$build/seeds/document/"*; do { printf '\000'; tail -c +2 "$seed"; }
 
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-status=0
-for target in $targets; do
-  echo "== fuzzing $target for ${seconds}s"
-  log="$build/$target.log"
-  dict="fuzz/$target.dict"
+fuzz_one() {
+  local target=$1 log="$build/$1.log" dict="fuzz/$1.dict"
   [ "$target" = inflater ] && dict=fuzz/inflation.dict
-  if ! "$build/fuzz/${target}_fuzzer" "$build/corpus/$target" "$build/seeds/$target" "fuzz/regressions/$target" \
-      -dict="$dict" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -max_len=65536 \
-      -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" >"$log" 2>&1; then
+  "$build/fuzz/${target}_fuzzer" "$build/corpus/$target" "$build/seeds/$target" "fuzz/regressions/$target" \
+    -dict="$dict" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -max_len=65536 \
+    -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" >"$log" 2>&1
+}
+declare -A running=()
+status=0
+finish() {  # waits for one target, reports it
+  local pid target
+  wait -n -p pid "${!running[@]}" && result=0 || result=$?
+  target=${running[$pid]}
+  unset "running[$pid]"
+  log="$build/$target.log"
+  if [ "$result" -ne 0 ]; then
     status=1
+    echo "== $target failed"
     tail -n 60 "$log"
   fi
   grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$log" | sed "s/^/$target: /" || true
+}
+jobs=$(nproc)
+for target in $targets; do
+  while [ "${#running[@]}" -ge "$jobs" ]; do finish; done
+  echo "== fuzzing $target for ${seconds}s"
+  fuzz_one "$target" &
+  running[$!]=$target
 done
+while [ "${#running[@]}" -gt 0 ]; do finish; done
 exit $status
