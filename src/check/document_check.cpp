@@ -90,9 +90,11 @@ class CountingSink final : public RowSink {
 
 class Scanner {
  public:
-  explicit Scanner(std::string_view text)
+  Scanner(std::string_view text, std::size_t window)
       : text_(text),
-        document_(text, std::max<std::size_t>(text.size(), 1)),
+        // The scan looks ahead in the text itself; the cursor's window only
+        // classifies, and slides, so it holds no copy of the whole text.
+        document_(text, window),
         cursor_(document_, structural::bestClassifier(), listener_) {}
 
   std::vector<Finding> run();
@@ -603,6 +605,6 @@ std::vector<Finding> Scanner::run() {
 
 }  // namespace
 
-std::vector<Finding> checkText(std::string_view text) { return Scanner(text).run(); }
+std::vector<Finding> checkText(std::string_view text, std::size_t window) { return Scanner(text, window).run(); }
 
 }  // namespace objtable::check
