@@ -15,7 +15,7 @@
 #include "reference/object_table.h"
 #include "held_output.h"
 #include "structural/object_scan.h"
-#include "xml/readers.h"
+#include "reference/readers.h"
 
 namespace {
 

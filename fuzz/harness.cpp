@@ -21,7 +21,7 @@
 #include "held_output.h"
 #include "structural/object_scan.h"
 #include "window_sizes.h"
-#include "xml/readers.h"
+#include "reference/readers.h"
 
 namespace objtable::fuzz {
 namespace {
