@@ -11,11 +11,11 @@
 #include "container/container.h"
 #include "container_builder.h"
 #include "objtable/objtable.h"
-#include "cli/csv_table.h"
+#include "csv_sink.h"
 #include "reference/object_table.h"
-#include "cli/held_output.h"
+#include "held_output.h"
 #include "structural/object_scan.h"
-#include "xml/readers.h"
+#include "reference/readers.h"
 
 namespace {
 

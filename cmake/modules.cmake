@@ -15,7 +15,10 @@ function(objtable_module_root module out)
 endfunction()
 
 # A module's target: its own root and the public headers, for itself and
-# every target that links it.
+# every target that links it. A module whose objects go into the public
+# library (an object library) also gets `<target>_headers`: its headers and
+# those of the modules below it, without its objects, for the targets that
+# link the library's archive, which holds them.
 function(objtable_module target module)
   objtable_module_root(${module} root)
   get_target_property(type ${target} TYPE)
@@ -24,16 +27,31 @@ function(objtable_module target module)
   else()
     target_include_directories(${target} PUBLIC ${root} ${OBJTABLE_PUBLIC_INCLUDES})
   endif()
+  if(type STREQUAL "OBJECT_LIBRARY")
+    # An object library named in an interface's link libraries lends its
+    # usage requirements only, never its objects.
+    add_library(${target}_headers INTERFACE)
+    target_link_libraries(${target}_headers INTERFACE ${target})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY OBJTABLE_MODULES ${module})
+  set_property(GLOBAL PROPERTY OBJTABLE_MODULE_TARGET_${module} ${target})
 endfunction()
 
 # The include folders a target compiles with: its own and those its linked
-# targets hand on, transitively.
+# targets hand on, transitively; and those targets (`linked_out`).
 function(objtable_include_dirs target out)
-  get_target_property(dirs ${target} INCLUDE_DIRECTORIES)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    # What it hands on is what a target linking it alone would see.
+    get_target_property(dirs ${target} INTERFACE_INCLUDE_DIRECTORIES)
+    get_target_property(pending ${target} INTERFACE_LINK_LIBRARIES)
+  else()
+    get_target_property(dirs ${target} INCLUDE_DIRECTORIES)
+    get_target_property(pending ${target} LINK_LIBRARIES)
+  endif()
   if(NOT dirs)
     set(dirs "")
   endif()
-  get_target_property(pending ${target} LINK_LIBRARIES)
   set(seen "")
   while(pending)
     list(POP_FRONT pending library)
@@ -53,10 +71,52 @@ function(objtable_include_dirs target out)
   list(FILTER dirs EXCLUDE REGEX "^\\$<")
   list(REMOVE_DUPLICATES dirs)
   set(${out} ${dirs} PARENT_SCOPE)
+  if(ARGC GREATER 2)
+    set(${ARGV2} ${seen} PARENT_SCOPE)
+  endif()
 endfunction()
 
-# Proves the rule: a source that includes a header of a module above its own
-# must not compile, and one that includes its own module's header must.
+# The direction on every edge of the module graph: each module sees the
+# roots of the modules it links (directly or through them) and no other, and
+# no two modules link each other. The public library's archive is not a
+# module: it holds the objects of the modules below it.
+function(objtable_check_module_graph)
+  get_property(modules GLOBAL PROPERTY OBJTABLE_MODULES)
+  set(below_of "")
+  foreach(module ${modules})
+    get_property(target GLOBAL PROPERTY OBJTABLE_MODULE_TARGET_${module})
+    objtable_include_dirs(${target} dirs linked)
+    objtable_module_root(${module} own_root)
+    if(NOT own_root IN_LIST dirs)
+      message(FATAL_ERROR "${target} does not see its own module's root ${own_root}")
+    endif()
+    set(below "")
+    foreach(other ${modules})
+      if(other STREQUAL module)
+        continue()
+      endif()
+      get_property(other_target GLOBAL PROPERTY OBJTABLE_MODULE_TARGET_${other})
+      objtable_module_root(${other} root)
+      if(other_target IN_LIST linked OR "${other_target}_headers" IN_LIST linked)
+        list(APPEND below ${other})
+      elseif(root IN_LIST dirs)
+        message(FATAL_ERROR "${target} sees the headers of ${other}, which it does not link")
+      endif()
+    endforeach()
+    set(below_${module} ${below})
+  endforeach()
+  foreach(module ${modules})
+    foreach(other ${below_${module}})
+      if(module IN_LIST below_${other})
+        message(FATAL_ERROR "the modules ${module} and ${other} link each other: dependencies run one way")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# Proves the mechanism the graph's check relies on: a source that includes a
+# header of a module above its own must not compile, and one that includes its
+# own module's header must.
 function(objtable_check_direction target own_header upward_header)
   objtable_include_dirs(${target} dirs)
   set(probe ${PROJECT_BINARY_DIR}/include-direction/${target})

@@ -16,14 +16,14 @@
 #include "objtable/check.h"
 #include "check/document_check.h"
 #include "container/header.h"
-#include "cli/csv_table.h"
+#include "csv_sink.h"
 #include "reference/object_table.h"
 #include "inflation_check.h"
 #include "process_runner.h"
-#include "cli/held_output.h"
+#include "held_output.h"
 #include "structural/object_scan.h"
 #include "window_sizes.h"
-#include "xml/readers.h"
+#include "reference/readers.h"
 
 namespace objtable::fuzz {
 namespace {

@@ -22,9 +22,9 @@ for binary in "$build/objtable" "$build/src/library/libobjtable.a"; do
   fi
 done
 # Inlined code leaves no symbol, so also ask the build what went into each:
-# no source or object of the reference reader's folders.
+# no source or object of the reference reader's folder.
 for target in objtable src/library/libobjtable.a; do
-  if ninja -C "$build" -t inputs "$target" | grep -E '(^|/)src/(xml|reference)/' >&2; then
+  if ninja -C "$build" -t inputs "$target" | grep -E '(^|/)src/reference/' >&2; then
     echo "$target is built from the reference reader's files above" >&2
     status=1
   else

@@ -1,7 +1,5 @@
-// Reads the container header, and inflates the payload as the document is
-// read.
+// Inflates a container's payload as the document is read.
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -12,12 +10,11 @@
 #include "base/uninitialised_buffer.h"
 #include "container/adler32.h"
 #include "container/container.h"
+#include "container/payload_source.h"
 #include "inflate/inflater.h"
 
 namespace objtable {
 namespace {
-
-namespace H = ContainerHeader;
 
 // Where the compressed bytes come from: at most the compressed size, from a
 // file a chunk at a time or from memory at once.
@@ -224,73 +221,27 @@ std::unique_ptr<DocumentSource> inflatingSource(std::unique_ptr<PayloadInput> in
 
 }  // namespace
 
-namespace {
-
-std::unique_ptr<DocumentSource> fileSource(std::FILE* file, std::uint32_t compressedSize, std::uint32_t inflatedSize,
-                                           std::size_t inputChunkSize, InflaterChoice inflater = InflaterChoice::Default) {
+std::unique_ptr<DocumentSource> payloadSource(std::FILE* file, std::uint32_t compressedSize, std::uint32_t inflatedSize,
+                                              std::size_t inputChunkSize, InflaterChoice inflater) {
   return inflatingSource(std::make_unique<FileInput>(file, compressedSize, inputChunkSize), inflatedSize, inflater);
 }
 
-std::unique_ptr<DocumentSource> memorySource(std::span<const unsigned char> payload, std::uint32_t compressedSize,
-                                             std::uint32_t inflatedSize, std::size_t inputChunkSize = SIZE_MAX,
-                                             InflaterChoice inflater = InflaterChoice::Default) {
+std::unique_ptr<DocumentSource> payloadSource(std::span<const unsigned char> payload, std::uint32_t compressedSize,
+                                              std::uint32_t inflatedSize, std::size_t inputChunkSize,
+                                              InflaterChoice inflater) {
   const auto supplied = payload.first(std::min<std::size_t>(payload.size(), compressedSize));
   return inflatingSource(std::make_unique<MemoryInput>(supplied, inputChunkSize), inflatedSize, inflater);
 }
 
-}  // namespace
-
 DocumentText inflatingDocument(std::FILE* file, std::uint32_t compressedSize, std::uint32_t inflatedSize,
                                std::size_t windowSize, std::size_t inputChunkSize, InflaterChoice inflater) {
-  return DocumentText(fileSource(file, compressedSize, inflatedSize, inputChunkSize, inflater), windowSize);
+  return DocumentText(payloadSource(file, compressedSize, inflatedSize, inputChunkSize, inflater), windowSize);
 }
 
 DocumentText inflatingDocument(std::span<const unsigned char> payload, std::uint32_t compressedSize,
                                std::uint32_t inflatedSize, std::size_t windowSize, std::size_t inputChunkSize,
                                InflaterChoice inflater) {
-  return DocumentText(memorySource(payload, compressedSize, inflatedSize, inputChunkSize, inflater), windowSize);
-}
-
-PayloadRead readPayload(std::FILE* file) {
-  // One read of the whole header: a file that ends inside it leaves some
-  // field unsupplied, which fails that field's check.
-  unsigned char header[H::Size];
-  errno = 0;
-  const std::size_t got = std::fread(header, 1, H::Size, file);
-  if (got != H::Size && std::ferror(file)) return {nullptr, HeaderCheck::Passed, errno != 0 ? errno : EIO};
-  const HeaderVerdict verdict = checkHeader(std::span<const unsigned char>(header, got));
-  if (verdict.failed != HeaderCheck::Passed) return {nullptr, verdict.failed};
-  constexpr std::size_t InputChunkSize = 64 * 1024;
-  return {fileSource(file, verdict.compressedSize, verdict.inflatedSize, InputChunkSize), HeaderCheck::Passed, 0,
-          verdict.inflatedSize};
-}
-
-PayloadRead readPayload(std::span<const unsigned char> bytes) {
-  const HeaderVerdict verdict = checkHeader(bytes.first(std::min(bytes.size(), H::Size)));
-  if (verdict.failed != HeaderCheck::Passed) return {nullptr, verdict.failed};
-  return {memorySource(bytes.subspan(H::Size), verdict.compressedSize, verdict.inflatedSize), HeaderCheck::Passed, 0,
-          verdict.inflatedSize};
-}
-
-namespace {
-
-ContainerRead asDocument(PayloadRead read, std::size_t windowSize) {
-  if (!read.source) return {std::nullopt, read.failed, read.readError};
-  return {DocumentText(std::move(read.source), windowSize)};
-}
-
-}  // namespace
-
-ContainerRead readContainer(std::FILE* file, std::size_t windowSize) {
-  return asDocument(readPayload(file), windowSize);
-}
-
-ContainerRead readContainer(std::span<const unsigned char> bytes, std::size_t windowSize) {
-  return asDocument(readPayload(bytes), windowSize);
-}
-
-std::optional<DocumentText> readContainerPayload(std::FILE* file, std::size_t windowSize) {
-  return std::move(readContainer(file, windowSize).document);
+  return DocumentText(payloadSource(payload, compressedSize, inflatedSize, inputChunkSize, inflater), windowSize);
 }
 
 }  // namespace objtable

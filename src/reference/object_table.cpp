@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "stage/grammar.h"
-#include "xml/readers.h"
+#include "reference/readers.h"
 
 namespace objtable {
 namespace {

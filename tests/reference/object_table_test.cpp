@@ -1,7 +1,7 @@
 // The object table in process: a document in, the table out, byte for byte,
 // through every window size. Where the export raises FormatError, the
 // expected text ends in the driver's message, as the user would see it.
-#include "cli/csv_table.h"
+#include "csv_sink.h"
 #include "reference/object_table.h"
 #include "stage/format_error.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "process_runner.h"
-#include "cli/held_output.h"
+#include "held_output.h"
 
 namespace objtable::testing {
 

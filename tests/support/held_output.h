@@ -1,5 +1,5 @@
-// Command-line front end: owns the output held back until the document has been
-// checked whole.
+// Test support: owns the output held back until the document has been checked
+// whole, where the tests, fuzzers and benchmarks collect a reader's rows.
 #pragma once
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "reader_cases.h"
-#include "xml/readers.h"
+#include "reference/readers.h"
 
 namespace objtable {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "describe.h"
 #include "window_sizes.h"
-#include "xml/readers.h"
+#include "reference/readers.h"
 
 namespace objtable::testing {
 

@@ -1,5 +1,5 @@
 // The cursor's slow paths: what happens at the end of a window.
-#include "xml/text_cursor.h"
+#include "reference/text_cursor.h"
 
 namespace objtable {
 

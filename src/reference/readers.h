@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "xml/node_tree.h"
-#include "xml/text_cursor.h"
+#include "reference/node_tree.h"
+#include "reference/text_cursor.h"
 
 namespace objtable {
 

@@ -4,7 +4,7 @@
 
 #include "describe.h"
 #include "reader_cases.h"
-#include "xml/readers.h"
+#include "reference/readers.h"
 
 namespace objtable {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "reader_cases.h"
-#include "xml/readers.h"
+#include "reference/readers.h"
 
 namespace objtable {
 namespace {

@@ -1,7 +1,7 @@
 // Release of node trees.
 #include <new>
 
-#include "xml/node_tree.h"
+#include "reference/node_tree.h"
 
 namespace objtable {
 

@@ -1,6 +1,6 @@
 // The XML declaration: "<?xml", then attributes name="value" separated by
 // spaces, up to a '?'.
-#include "xml/readers.h"
+#include "reference/readers.h"
 
 namespace objtable {
 

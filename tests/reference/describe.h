@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "xml/readers.h"
+#include "reference/readers.h"
 
 namespace objtable::testing {
 

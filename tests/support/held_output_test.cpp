@@ -1,6 +1,6 @@
 // The held output across its chunks: whatever sizes the pieces come in, and
 // wherever a chunk ends, it writes out exactly what was appended.
-#include "cli/held_output.h"
+#include "held_output.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // runs and end tags. Comments, processing instructions, CDATA, references and
 // empty-element tags are not recognised: their bytes are read by the same
 // rules as anything else.
-#include "xml/readers.h"
+#include "reference/readers.h"
 
 namespace objtable {
 namespace {

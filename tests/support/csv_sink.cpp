@@ -1,8 +1,8 @@
-// The comma-separated sink, apart from the tool's writer so that the tool,
-// which writes from the table, does not carry it.
+// The comma-separated sink; the tool writes from the table and carries none
+// of it.
 #include <initializer_list>
 
-#include "cli/csv_table.h"
+#include "csv_sink.h"
 
 namespace objtable {
 

@@ -1,5 +1,5 @@
 // The held output's chunks.
-#include "cli/held_output.h"
+#include "held_output.h"
 
 #include "base/uninitialised_buffer.h"
 

@@ -1,0 +1,26 @@
+// Container reader: owns the inflating source of a payload, the zlib stream
+// after the header, for the header's reader and the payload's own document.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <span>
+
+#include "container/container.h"
+#include "document/document_text.h"
+
+namespace objtable {
+
+// The inflated bytes of at most `compressedSize` bytes of the payload, with
+// uncompress's verdict for a buffer of `inflatedSize` bytes: from `file`, read
+// in chunks of `inputChunkSize`, or from bytes in memory.
+std::unique_ptr<DocumentSource> payloadSource(std::FILE* file, std::uint32_t compressedSize, std::uint32_t inflatedSize,
+                                              std::size_t inputChunkSize,
+                                              InflaterChoice inflater = InflaterChoice::Default);
+std::unique_ptr<DocumentSource> payloadSource(std::span<const unsigned char> payload, std::uint32_t compressedSize,
+                                              std::uint32_t inflatedSize, std::size_t inputChunkSize = SIZE_MAX,
+                                              InflaterChoice inflater = InflaterChoice::Default);
+
+}  // namespace objtable
