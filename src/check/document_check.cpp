@@ -93,7 +93,7 @@ class Scanner {
   explicit Scanner(std::string_view text)
       : text_(text),
         document_(text, std::max<std::size_t>(text.size(), 1)),
-        cursor_(document_, structural::bestClassifier(), listener_) {}
+        cursor_(document_, structural::classifierOf(chosenInstructionSet()), listener_) {}
 
   std::vector<Finding> run();
 
