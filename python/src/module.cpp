@@ -538,6 +538,8 @@ py::list checkDocument(const py::object& data) {
 
 }  // namespace
 
+py::object tableOrFailure(Result result, bool raw) { return converted(std::move(result), raw); }
+
 PYBIND11_MODULE(_objtable, module) {
   module.doc() = "The compiled half of objtable: reads through the C++ library. Use the objtable package.";
   objtable::python::addEditor(module);
