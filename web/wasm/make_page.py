@@ -27,9 +27,9 @@ WORKER_VIEW = ("values.js", "columns.js")
 def page_builder():
     """The page builder the Python package holds, loaded from its file: the
     package itself needs its compiled module."""
-    spec = importlib.util.spec_from_file_location("objtable_page", HERE.parents[1] / "python" / "objtable" / "_page.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("objtable_page", HERE.parents[1] / "python" / "objtable" / "_page.py")
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
