@@ -72,10 +72,10 @@ BENCHMARK(ExportTable)->Unit(benchmark::kMillisecond);
 // The same stage read by the structural reader, with the kernel the tool
 // picks (0) or with SSE2 (1) and AVX2 (2) on their own.
 void ScanTable(benchmark::State& state) {
-  using objtable::structural::Kernel;
+  using objtable::InstructionSet;
   const int choice = static_cast<int>(state.range(0));
-  const Kernel kernel = choice == 2 ? Kernel::Avx2 : Kernel::Sse2;
-  if (choice != 0 && !objtable::structural::kernelRuns(kernel)) {
+  const InstructionSet kernel = choice == 2 ? InstructionSet::Avx2 : InstructionSet::Sse2;
+  if (choice != 0 && !objtable::instructionSetRuns(kernel)) {
     state.SkipWithError("the processor lacks this kernel");
     return;
   }
@@ -108,9 +108,9 @@ class MeasuringSink final : public objtable::RowSink {
 };
 
 void ScanRows(benchmark::State& state) {
-  using objtable::structural::Kernel;
-  const Kernel kernel = state.range(0) == 2 ? Kernel::Avx2 : Kernel::Sse2;
-  if (!objtable::structural::kernelRuns(kernel)) {
+  using objtable::InstructionSet;
+  const InstructionSet kernel = state.range(0) == 2 ? InstructionSet::Avx2 : InstructionSet::Sse2;
+  if (!objtable::instructionSetRuns(kernel)) {
     state.SkipWithError("the processor lacks this kernel");
     return;
   }
@@ -212,12 +212,12 @@ BENCHMARK(Pack)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // (0), and the container reader's own kernels, byte by byte (1), SSE2 (2)
 // and AVX2 (3).
 void Adler32(benchmark::State& state) {
-  using objtable::checksum::Adler32Kernel;
+  using objtable::InstructionSet;
   const int choice = static_cast<int>(state.range(0));
-  const Adler32Kernel kernel = choice == 3   ? Adler32Kernel::Avx2
-                               : choice == 2 ? Adler32Kernel::Sse2
-                                             : Adler32Kernel::Bytes;
-  if (choice != 0 && !objtable::checksum::adler32Runs(kernel)) {
+  const InstructionSet kernel = choice == 3   ? InstructionSet::Avx2
+                                : choice == 2 ? InstructionSet::Sse2
+                                              : InstructionSet::Portable;
+  if (choice != 0 && !objtable::instructionSetRuns(kernel)) {
     state.SkipWithError("the processor lacks this kernel");
     return;
   }

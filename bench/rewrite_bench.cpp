@@ -1,7 +1,9 @@
 // The writer's speed against its floor, side by side in one run: rewriting
 // a container with one change in a hundred objects (rewriteBytes) against
 // zlib's uncompress of the source plus compress2 of the new document at the
-// same level; and the new file's size against the source's.
+// same level; the same through an EditSource, as the Python module edits
+// (the source inflated once for its table and the rewrite); and the new
+// file's size against the source's.
 //   rewrite_bench CONTAINER [ROUNDS]   (levels 1, 6 and 9; best of ROUNDS)
 #include <zlib.h>
 
@@ -57,7 +59,7 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < read.table().size(); i += 100) edit.set(i, objtable::Field::Name, "Renamed");
 
   std::printf("%zu objects, %zu changes, source %zu bytes\n", read.table().size(), edit.size(), source.size());
-  std::printf("level  floor_s  rewrite_s  ratio  new_bytes  new/source\n");
+  std::printf("level  floor_s  rewrite_s  ratio  held_s  ratio  new_bytes  new/source\n");
   for (const int level : {1, 6, 9}) {
     const objtable::WriteResult written = objtable::rewriteBytes(bytes, edit, {level});
     if (!written) {
@@ -76,8 +78,15 @@ int main(int argc, char** argv) {
                 static_cast<uLong>(document.size()), level);
     });
     const double rewrite = bestSeconds(rounds, [&] { (void)objtable::rewriteBytes(bytes, edit, {level}); });
-    std::printf("%5d  %7.3f  %9.3f  %5.2f  %9zu  %10.3f\n", level, floor, rewrite, rewrite / floor,
-                written.bytes().size(), static_cast<double>(written.bytes().size()) / static_cast<double>(source.size()));
+    // The table built and kept, as the module's edit() keeps it.
+    const double held = bestSeconds(rounds, [&] {
+      objtable::EditSource once(bytes);
+      const objtable::Result table = once.takeRead();
+      (void)once.rewrite(edit, {level});
+    });
+    std::printf("%5d  %7.3f  %9.3f  %5.2f  %6.3f  %5.2f  %9zu  %10.3f\n", level, floor, rewrite, rewrite / floor, held,
+                held / floor, written.bytes().size(),
+                static_cast<double>(written.bytes().size()) / static_cast<double>(source.size()));
   }
   return 0;
 }

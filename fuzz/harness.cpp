@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/driver.h"
@@ -66,10 +67,17 @@ class RecordingSink final : public RowSink {
   StageRecord* record_;
 };
 
-template <structural::Kernel kernel>
+template <InstructionSet set>
 void scanWith(DocumentText& document, RowSink& rows) {
-  structural::scanObjectTableWith(kernel, document, rows);
+  structural::scanObjectTableWith(set, document, rows);
 }
+
+// The structural reader forced to each instruction set's kernels.
+template <std::size_t... I>
+constexpr auto scansOf(std::index_sequence<I...>) {
+  return std::array{std::pair<InstructionSet, DocumentStage>{InstructionSets[I], scanWith<InstructionSets[I]>}...};
+}
+constexpr auto ScansByInstructionSet = scansOf(std::make_index_sequence<std::size(InstructionSets)>());
 
 }  // namespace
 
@@ -159,19 +167,15 @@ std::string readersDisagree(std::string_view text, std::size_t window) {
   if (const std::string misplaced = misplacedFault(node, text); !misplaced.empty()) {
     differences += "node reader: " + misplaced;
   }
-  constexpr std::pair<structural::Kernel, DocumentStage> kernels[] = {
-      {structural::Kernel::Sse2, scanWith<structural::Kernel::Sse2>},
-      {structural::Kernel::Avx2, scanWith<structural::Kernel::Avx2>}};
-  for (const auto& [kernel, stage] : kernels) {
-    if (!structural::kernelRuns(kernel)) continue;
+  for (const auto& [set, stage] : ScansByInstructionSet) {
+    if (!instructionSetRuns(set)) continue;
     const StageRecord record = recordStage(stage, text, window);
     const std::string& got = record.calls;
     if (const std::string misplaced = misplacedFault(record, text); !misplaced.empty()) {
-      differences += (kernel == structural::Kernel::Avx2 ? "AVX2 kernel: " : "SSE2 kernel: ") + misplaced;
+      differences += std::string(instructionSetName(set)) + " kernel: " + misplaced;
     }
     if (got != expected) {
-      differences += (kernel == structural::Kernel::Avx2 ? "AVX2" : "SSE2");
-      differences += " kernel:\n" + got + "\nnode reader:\n" + expected + "\n";
+      differences += std::string(instructionSetName(set)) + " kernel:\n" + got + "\nnode reader:\n" + expected + "\n";
     }
   }
   return differences;

@@ -44,17 +44,16 @@ emcmake cmake --preset web -B "$build/wasm" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/
 cmake --build "$build/wasm" --target objtable_wasm -j 2
 module=$build/wasm/web/wasm/objtable-module.js
 
-echo "-- the structural reader's, the checksum's and the inflater's tests in WebAssembly, under node"
-# Its SIMD128 kernel stands in the SSE2 kernel's place and is held to the
-# byte-by-byte definition by the same test; AVX2 does not exist there, which
-# the test accepts outside CI (CI's x86 machines must have it).
+echo "-- the structural reader's, the checksum's, the line counter's and the inflater's tests in WebAssembly, under node"
+# The SIMD128 kernels (classification, Adler-32, line feeds), forced by the
+# same tests as the native ones, held to the byte-by-byte definitions there.
 emcmake cmake -S . -B "$build/wasm-tests" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/emscripten.cmake" -DZLIB_INCLUDE_DIR="$zlib/include" -DZLIB_LIBRARY="$zlib/libz.a" \
   -DCMAKE_EXE_LINKER_FLAGS="-fwasm-exceptions -msimd128 -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1" >/dev/null
-cmake --build "$build/wasm-tests" --target structural_test container_test inflate_test -j 2
-(cd "$build/wasm-tests/tests" && env -u CI node structural_test.js --gtest_brief=1)
-# The Adler-32 kernel of SIMD128 likewise, in the SSE2 kernel's place.
-(cd "$build/wasm-tests/tests" && env -u CI node container_test.js --gtest_brief=1 --gtest_filter='Adler32.*')
+cmake --build "$build/wasm-tests" --target structural_test container_test document_test inflate_test -j 2
+(cd "$build/wasm-tests/tests" && node structural_test.js --gtest_brief=1)
+(cd "$build/wasm-tests/tests" && node container_test.js --gtest_brief=1 --gtest_filter='Adler32.*')
+(cd "$build/wasm-tests/tests" && node document_test.js --gtest_brief=1 --gtest_filter='PositionCounter.*')
 # The project's inflater, which the module reads with, against zlib's there.
 (cd "$build/wasm-tests/tests" && env -u CI node inflate_test.js --gtest_brief=1)
 echo "wasm build and tests: $((SECONDS - start)) s"

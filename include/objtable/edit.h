@@ -96,23 +96,32 @@ struct Refusal {
 // Why a value would not read back as itself, or nothing when it would.
 std::optional<RefusalReason> valueRefusal(Field field, std::string_view bytes) noexcept;
 
+class EditSource;
+
 // An Edit checked change by change against a source of `objects` objects:
 // each change that rewriteBytes would refuse for its index or its value is
-// refused here, when it is made, and left out of edit(). (Only the source's
-// document can tell NameWouldShift.)
+// refused here, when it is made, and left out of edit(). Against an
+// EditSource, which knows its document, an empty Name that would make a
+// later text the name (NameWouldShift) is refused here too; against a count
+// only rewriteBytes can tell it.
 class CheckedEdit {
  public:
   explicit CheckedEdit(std::size_t objects);
+  // `source` must read whole (EditSource::ok()).
+  explicit CheckedEdit(const EditSource& source);
   std::optional<Refusal> set(std::size_t object, Field field, std::string_view bytes);
   std::optional<Refusal> remove(std::size_t object);
   std::optional<Refusal> insert(std::size_t before, std::size_t like, Edit::Values values = {});
+  // Why `bytes` would be refused as source object `object`'s `field` (the
+  // value rules, and NameWouldShift where the source is known), or nothing.
+  std::optional<RefusalReason> valueRefusalAt(std::size_t object, Field field, std::string_view bytes) const noexcept;
   const Edit& edit() const noexcept { return edit_; }
   std::size_t objects() const noexcept { return removed_.size(); }
 
  private:
-  std::optional<Refusal> checkObject(std::size_t object, bool insertion) const;
   Edit edit_;
-  std::vector<bool> removed_;  // one per source object
+  std::vector<bool> removed_;    // one per source object
+  std::vector<bool> laterName_;  // one per source object, or none when only the count is known
 };
 
 struct WriteOptions {
@@ -161,6 +170,41 @@ WriteResult rewriteBytes(std::span<const std::byte> source, const Edit& edit, Wr
 // source) through replaceFile: the target is as it was or complete.
 WriteResult rewriteFile(const std::filesystem::path& source, const std::filesystem::path& target, const Edit& edit,
                         WriteOptions options = {});
+
+// A source container inflated once and held for rewriting: its document,
+// the reader's read of it, and where each object's runs lie. Each rewrite
+// splices that document; nothing is inflated or scanned again. It keeps
+// only the source's header and the bytes after its payload, not the rest
+// of the container.
+class EditSource {
+ public:
+  // Throws std::bad_alloc when memory runs out.
+  explicit EditSource(std::span<const std::byte> container);
+  EditSource(EditSource&&) noexcept;
+  EditSource& operator=(EditSource&&) noexcept;
+  ~EditSource();
+
+  // Whether the source reads whole; only then does rewrite() write.
+  bool ok() const noexcept;
+  // The source's read: its table, or why it does not read.
+  const Result& read() const noexcept { return read_; }
+  // The read moved out, to keep its table (read() is then a default Result).
+  Result takeRead() noexcept { return std::move(read_); }
+  std::size_t objects() const noexcept;
+
+  // As rewriteBytes(container, edit, options).
+  WriteResult rewrite(const Edit& edit, WriteOptions options = {}) const;
+
+ private:
+  friend struct detail::WriterAccess;
+  struct State;
+  struct WithoutTable {};
+  EditSource(std::span<const std::byte> container, WithoutTable);
+  static std::unique_ptr<State> stateOf(std::span<const std::byte> container, DocumentResult document,
+                                        std::size_t objects);
+  Result read_;
+  std::unique_ptr<State> state_;  // null when the source does not read whole
+};
 
 // Plain text as document text: '&', '<' and '>' as "&amp;", "&lt;", "&gt;".
 std::string escapeText(std::string_view text);

@@ -256,6 +256,9 @@ class DocumentResult {
 // The document of the container file at `path`, or of a container in memory.
 DocumentResult readDocumentFile(const std::filesystem::path& path);
 DocumentResult readDocumentBytes(std::span<const std::byte> container);
+// Reads a document already taken out of its container (DocumentResult's
+// document()), as readBytes reads the container's.
+Result readDocument(std::string_view document);
 
 // How packDocument ended.
 enum class PackOutcome {

@@ -126,10 +126,10 @@ class Edit:
     """Changes to one container's objects. Indexes are the source's (its
     ``table``), whatever else the edit holds."""
 
-    def __init__(self, data: bytes, table: Table, path: Path | None) -> None:
+    def __init__(self, editor: _objtable._Editor, table: Table, path: Path | None) -> None:
         self.table = table
         self._path = path
-        self._editor = _objtable._Editor(data, len(table))
+        self._editor = editor
 
     def set(self, index: int, *, escape: bool = False, **values: Any) -> Edit:
         """Set values of source object ``index``: ``set(3, name="Gate",
@@ -185,20 +185,24 @@ class Edit:
         return read(target)
 
 
-def edit(path: Path) -> Edit:
-    """An Edit of the container file at ``path``; raises as read() does."""
+def _edit_of(data: bytes, path: Path | None) -> Edit:
+    """The source inflated once: its table and every rewrite come from the
+    one document the editor holds."""
     from . import _raise_failure
 
+    editor = _objtable._Editor(data)
+    table = _raise_failure(editor.table(), path)
+    return Edit(editor, table, path)
+
+
+def edit(path: Path) -> Edit:
+    """An Edit of the container file at ``path``; raises as read() does."""
     with open(path, "rb") as file:
         data = file.read()
-    table = _raise_failure(_objtable.read_bytes(data, False), path)
-    return Edit(data, table, path)
+    return _edit_of(data, path)
 
 
 def edit_bytes(data: Any) -> Edit:
     """An Edit of a container held in memory; raises as loads() does.
     save() needs a target."""
-    from . import loads
-
-    data = bytes(data)
-    return Edit(data, loads(data), None)
+    return _edit_of(bytes(data), None)

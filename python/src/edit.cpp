@@ -1,6 +1,8 @@
-// objtable._objtable._Editor: the changes of one Python Edit, checked by
-// the library as they are made (objtable::CheckedEdit), and the rewrite and
-// the save. A refusal comes back as a record for the Python half to raise
+// objtable._objtable._Editor: the source of one Python Edit, inflated once
+// (objtable::EditSource: its table and its runs' places from the one
+// document), the changes checked by the library as they are made
+// (objtable::CheckedEdit, which knows the places), and the rewrite and the
+// save. A refusal comes back as a record for the Python half to raise
 // as EditError; a save's failure as its errno.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "objtable/objtable.h"
+#include "table_view.h"
 
 namespace py = pybind11;
 
@@ -50,14 +53,18 @@ std::vector<std::pair<Field, std::string_view>> valuesOf(const Pairs& pairs, std
 
 class Editor {
  public:
-  Editor(py::bytes source, std::size_t objects) : source_(std::move(source)), edit_(objects) {}
+  explicit Editor(const py::bytes& source) : source_(sourceOf(source)), edit_(source_) {}
+
+  // The source's Table, or the failure to raise, as read_bytes gives them;
+  // once (the table moves out).
+  py::object table() { return tableOrFailure(source_.takeRead(), false); }
 
   // All of an object's values, or none of them.
   py::object set(std::size_t object, const Pairs& pairs) {
     std::vector<std::string> held;
     const auto values = valuesOf(pairs, held);
     for (const auto& [field, bytes] : values) {
-      if (const auto why = valueRefusal(field, bytes)) {
+      if (const auto why = edit_.valueRefusalAt(object, field, bytes)) {
         if (object >= edit_.objects()) break;  // the index is the first thing wrong
         return refusalOf({edit_.edit().size(), object, std::nullopt, field, *why});
       }
@@ -82,8 +89,8 @@ class Editor {
     return py::none();
   }
 
-  // The new container's bytes, or a refusal record (only an emptied name
-  // over a later run is left to be found here).
+  // The new container's bytes, or a refusal record (none is left to be
+  // found here: each change was checked as it was made).
   py::object dumps(int level) {
     WriteResult written = rewrite(level);
     if (written.outcome() == WriteOutcome::Refused && written.refusal()) return refusalOf(*written.refusal());
@@ -106,14 +113,19 @@ class Editor {
   }
 
  private:
-  WriteResult rewrite(int level) {
-    if (level < 0 || level > 9) throw py::value_error("level must be 0 to 9, not " + std::to_string(level));
-    const std::string_view source(source_);
+  static EditSource sourceOf(const py::bytes& bytes) {
+    const std::string_view source(bytes);
     py::gil_scoped_release unlocked;
-    return rewriteBytes({reinterpret_cast<const std::byte*>(source.data()), source.size()}, edit_.edit(), {level});
+    return EditSource({reinterpret_cast<const std::byte*>(source.data()), source.size()});
   }
 
-  py::bytes source_;
+  WriteResult rewrite(int level) {
+    if (level < 0 || level > 9) throw py::value_error("level must be 0 to 9, not " + std::to_string(level));
+    py::gil_scoped_release unlocked;
+    return source_.rewrite(edit_.edit(), {level});
+  }
+
+  EditSource source_;  // before edit_, which is made from it
   CheckedEdit edit_;
 };
 
@@ -127,7 +139,8 @@ void addEditor(py::module_& module) {
       .def_readonly("field", &EditRefusal::field)
       .def_readonly("reason", &EditRefusal::reason);
   py::class_<Editor>(module, "_Editor")
-      .def(py::init<py::bytes, std::size_t>(), py::arg("source"), py::arg("objects"))
+      .def(py::init<const py::bytes&>(), py::arg("source"))
+      .def("table", &Editor::table)
       .def("set", &Editor::set, py::arg("object"), py::arg("values"))
       .def("remove", &Editor::remove, py::arg("object"))
       .def("insert", &Editor::insert, py::arg("before"), py::arg("like"), py::arg("values"))

@@ -538,6 +538,10 @@ py::list checkDocument(const py::object& data) {
 
 }  // namespace
 
+namespace objtable::python {
+py::object tableOrFailure(Result result, bool raw) { return converted(std::move(result), raw); }
+}  // namespace objtable::python
+
 PYBIND11_MODULE(_objtable, module) {
   module.doc() = "The compiled half of objtable: reads through the C++ library. Use the objtable package.";
   objtable::python::addEditor(module);

@@ -15,6 +15,10 @@ namespace objtable::python {
 
 namespace py = pybind11;
 
+// A read as the module gives it: the Table, or the failure that the Python
+// half raises (module.cpp).
+py::object tableOrFailure(Result result, bool raw);
+
 // A value as Python sees it: bytes with `raw`, else str decoded from UTF-8
 // with surrogateescape (so encoding it back gives the bytes).
 inline py::object valueOf(std::string_view value, bool raw) {

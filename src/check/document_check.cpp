@@ -95,7 +95,7 @@ class Scanner {
         // The scan looks ahead in the text itself; the cursor's window only
         // classifies, and slides, so it holds no copy of the whole text.
         document_(text, window),
-        cursor_(document_, structural::bestClassifier(), listener_) {}
+        cursor_(document_, structural::classifierOf(chosenInstructionSet()), listener_) {}
 
   std::vector<Finding> run();
 

@@ -103,7 +103,7 @@ class InflatingSource final : public DocumentSource {
         // whose contents never count as output; so does this.
         outputLeft_(inflatedSize == 0 ? 1 : inflatedSize),
         discardOutput_(inflatedSize == 0),
-        adler32_(checksum::bestAdler32()) {}
+        adler32_(checksum::adler32Of(chosenInstructionSet())) {}
 
   std::size_t produce(std::span<char> into) override {
     if (ended_) return 0;

@@ -1,51 +1,49 @@
 // Counting lines and columns piece by piece. Line feeds are counted a
-// vector at a time (AVX2 where the processor has it); only the bytes after a piece's last line feed are
-// walked for their characters, and ASCII eight bytes at a time.
+// vector at a time, in the chosen instruction set; only the bytes after a
+// piece's last line feed are walked for their characters, and ASCII eight
+// bytes at a time.
 #include "document/position_counter.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "base/processor.h"
-
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
+#include "base/vectors.h"
 
 namespace objtable::detail {
+
+std::size_t countLineFeedsBytes(const char* bytes, std::size_t size) noexcept {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < size; ++i) count += bytes[i] == '\n';
+  return count;
+}
+
 namespace {
 
 // Line feeds into byte counters, a block of loads at a time, summed before
 // a counter could pass 255.
-#if defined(__SSE2__)
-std::size_t sumOfBytes(__m128i counters) noexcept {
-  const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
-  return static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-         static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-}
-
-std::size_t countLineFeedsSse2(const char* bytes, std::size_t size) noexcept {
-  const __m128i lineFeed = _mm_set1_epi8('\n');
-  const auto hits = [&](std::size_t at) {
-    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)), lineFeed);
-  };
+#if defined(__SSE2__) || defined(__wasm_simd128__)
+template <typename Lanes>
+std::size_t countLineFeedsWith(const char* bytes, std::size_t size) noexcept {
+  using Vector = typename Lanes::Vector;
+  const auto hits = [&](std::size_t at) { return Lanes::bytesEqualTo(Lanes::load(bytes + at), '\n'); };
   std::size_t count = 0;
   std::size_t i = 0;
   while (size - i >= 64) {
     const std::size_t rounds = std::min<std::size_t>((size - i) / 64, 127);
-    __m128i a = _mm_setzero_si128(), b = _mm_setzero_si128();
+    Vector a = Lanes::zero(), b = Lanes::zero();
     for (std::size_t r = 0; r < rounds; ++r, i += 64) {
-      a = _mm_sub_epi8(a, hits(i));
-      b = _mm_sub_epi8(b, hits(i + 16));
-      a = _mm_sub_epi8(a, hits(i + 32));
-      b = _mm_sub_epi8(b, hits(i + 48));
+      a = Lanes::subtractBytes(a, hits(i));
+      b = Lanes::subtractBytes(b, hits(i + 16));
+      a = Lanes::subtractBytes(a, hits(i + 32));
+      b = Lanes::subtractBytes(b, hits(i + 48));
     }
-    count += sumOfBytes(a) + sumOfBytes(b);
+    count += Lanes::byteSum(a) + Lanes::byteSum(b);
   }
-  for (; i < size; ++i) count += bytes[i] == '\n';
-  return count;
+  return count + countLineFeedsBytes(bytes + i, size - i);
 }
+#endif
 
+#if defined(__SSE2__)
 [[gnu::target("avx2")]] inline __m256i lineFeedsAt(const char* at) noexcept {
   return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), _mm256_set1_epi8('\n'));
 }
@@ -68,34 +66,26 @@ std::size_t countLineFeedsSse2(const char* bytes, std::size_t size) noexcept {
     count += static_cast<std::size_t>(_mm_cvtsi128_si64(half)) +
              static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(half, half)));
   }
-  return count + countLineFeedsSse2(bytes + i, size - i);
+  return count + countLineFeedsWith<vectors::Sse2>(bytes + i, size - i);
 }
 #endif
 
 std::size_t countLineFeeds(const char* bytes, std::size_t size) noexcept {
-#if defined(__SSE2__)
-  // Chosen once, as the classifier's kernel is.
-  static const auto count = processorHasAvx2() ? countLineFeedsAvx2 : countLineFeedsSse2;
+  static const CountLineFeeds count = lineFeedCounterOf(chosenInstructionSet());
   return count(bytes, size);
-#else
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < size; ++i) count += bytes[i] == '\n';
-  return count;
-#endif
 }
 
 // The offset just past the last line feed of a piece that holds one.
 std::size_t pastLastLineFeed(const char* bytes, std::size_t size) noexcept {
   std::size_t end = size;
-#if defined(__SSE2__)
-  const __m128i lineFeed = _mm_set1_epi8('\n');
-  while (end >= 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + end - 16));
-    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lineFeed)));
-    if (hits != 0) return end - 16 + static_cast<std::size_t>(31 - __builtin_clz(hits)) + 1;
-    end -= 16;
+  if constexpr (vectors::HasNarrow) {
+    constexpr std::size_t Width = vectors::Narrow::Width;
+    while (end >= Width) {
+      const std::uint32_t hits = vectors::Narrow::equalTo(bytes + end - Width, '\n');
+      if (hits != 0) return end - Width + static_cast<std::size_t>(31 - __builtin_clz(hits)) + 1;
+      end -= Width;
+    }
   }
-#endif
   while (end > 0 && bytes[end - 1] != '\n') --end;
   return end;
 }
@@ -114,6 +104,22 @@ bool mayGrowIntoSequence(std::string_view bytes) noexcept {
 }
 
 }  // namespace
+
+CountLineFeeds lineFeedCounterOf(InstructionSet set) noexcept {
+  switch (set) {
+#if defined(__SSE2__)
+    case InstructionSet::Sse2:
+      return countLineFeedsWith<vectors::Sse2>;
+    case InstructionSet::Avx2:
+      return countLineFeedsAvx2;
+#elif defined(__wasm_simd128__)
+    case InstructionSet::Simd128:
+      return countLineFeedsWith<vectors::Simd128>;
+#endif
+    default:
+      return countLineFeedsBytes;
+  }
+}
 
 std::size_t PositionCounter::judgeWaiting(std::string_view ahead, bool moreToCome) noexcept {
   if (waitingSize_ == 0) return 0;

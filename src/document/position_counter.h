@@ -7,9 +7,17 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/processor.h"
 #include "document/text_position.h"
 
 namespace objtable::detail {
+
+// The line feeds among `size` bytes at `bytes`, and the kernel that counts
+// them for each instruction set (it must run here); the byte-by-byte
+// definition is the portable one, what the others are held to.
+using CountLineFeeds = std::size_t (*)(const char* bytes, std::size_t size) noexcept;
+std::size_t countLineFeedsBytes(const char* bytes, std::size_t size) noexcept;
+CountLineFeeds lineFeedCounterOf(InstructionSet set) noexcept;
 
 // The position reached after the pieces counted so far. A UTF-8 sequence
 // that a piece cuts off (at most three bytes of a sequence still well

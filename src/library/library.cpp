@@ -50,6 +50,8 @@ Result readBytes(std::string_view container) {
   return readBytes(std::span<const std::byte>(reinterpret_cast<const std::byte*>(container.data()), container.size()));
 }
 
+Result readDocument(std::string_view document) { return detail::readDocumentText(document); }
+
 const Table& Result::table() const& noexcept {
   return outcome_ == Outcome::Table || outcome_ == Outcome::DocumentError ? table_ : NoObjects;
 }

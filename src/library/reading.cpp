@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "library/access.h"
 
@@ -80,6 +81,14 @@ Result readFile(const std::filesystem::path& path, std::size_t windowSize, Docum
 
 Result readBytes(std::span<const unsigned char> container, std::size_t windowSize, DocumentStage stage) {
   return guarded([&] { return readDocument(readContainer(container, windowSize), stage); });
+}
+
+Result readDocumentText(std::string_view document, DocumentStage stage) {
+  return guarded([&] {
+    ContainerRead read;
+    read.document.emplace(document);
+    return readDocument(std::move(read), stage);
+  });
 }
 
 }  // namespace detail

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <new>
 #include <span>
+#include <string_view>
 #include <system_error>
 
 #include "container/container.h"
@@ -22,6 +23,8 @@ namespace objtable::detail {
 Result readFile(const std::filesystem::path& path, std::size_t windowSize, DocumentStage stage = scanObjectTable);
 Result readBytes(std::span<const unsigned char> container, std::size_t windowSize,
                  DocumentStage stage = scanObjectTable);
+// Reads a document already inflated.
+Result readDocumentText(std::string_view document, DocumentStage stage = scanObjectTable);
 // Reads the container from `file`, positioned at its start, and closes it.
 Result readOpenFile(InputFile file, std::size_t windowSize, DocumentStage stage = scanObjectTable);
 

@@ -1,11 +1,9 @@
 // The classification kernels. The AVX2 one is compiled for AVX2 on its own,
-// so the build needs no flag and the tool runs on any x86-64 processor: the
-// processor is asked once, at the first document.
+// so the build needs no flag and the tool runs on any x86-64 processor.
 #include "structural/kernels.h"
-#include "base/processor.h"
 
+#include "base/vectors.h"
 #include "stage/grammar.h"
-#include "structural/vectors.h"
 
 namespace objtable::structural {
 namespace {
@@ -43,17 +41,7 @@ void classifySse2(const char* bytes, BlockMasks& masks) noexcept { classifyWith<
 
 #elif defined(__wasm_simd128__)
 
-// WebAssembly's 128-bit SIMD, the same steps as the SSE2 kernel; it stands
-// in for both x86 kernels.
 void classifySimd128(const char* bytes, BlockMasks& masks) noexcept { classifyWith<vectors::Simd128>(bytes, masks); }
-
-constexpr ClassifyBlock classifySse2 = classifySimd128;
-constexpr ClassifyBlock classifyAvx2 = classifySimd128;
-
-#else
-
-constexpr ClassifyBlock classifySse2 = classifyBytes;
-constexpr ClassifyBlock classifyAvx2 = classifyBytes;
 
 #endif
 
@@ -74,15 +62,20 @@ void classifyBytes(const char* bytes, BlockMasks& masks) noexcept {
   masks = m;
 }
 
-bool kernelRuns(Kernel kernel) noexcept { return kernel == Kernel::Sse2 || processorHasAvx2(); }
-
-ClassifyBlock classifierOf(Kernel kernel) noexcept { return kernel == Kernel::Avx2 ? classifyAvx2 : classifySse2; }
-
-Kernel bestKernel() noexcept {
-  static const Kernel best = processorHasAvx2() ? Kernel::Avx2 : Kernel::Sse2;
-  return best;
+ClassifyBlock classifierOf(InstructionSet set) noexcept {
+  switch (set) {
+#if defined(__SSE2__)
+    case InstructionSet::Sse2:
+      return classifySse2;
+    case InstructionSet::Avx2:
+      return classifyAvx2;
+#elif defined(__wasm_simd128__)
+    case InstructionSet::Simd128:
+      return classifySimd128;
+#endif
+    default:
+      return classifyBytes;
+  }
 }
-
-ClassifyBlock bestClassifier() noexcept { return classifierOf(bestKernel()); }
 
 }  // namespace objtable::structural

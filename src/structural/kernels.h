@@ -1,8 +1,10 @@
 // Structural reader: owns the classification of 64 bytes of text into bit
-// masks, with one kernel per instruction set and the choice between them.
+// masks, with one kernel per instruction set (base/processor.h chooses).
 #pragma once
 
 #include <cstdint>
+
+#include "base/processor.h"
 
 namespace objtable::structural {
 
@@ -20,22 +22,11 @@ struct BlockMasks {
 // Classifies the 64 bytes at `bytes`, all of which must be readable.
 using ClassifyBlock = void (*)(const char* bytes, BlockMasks& masks) noexcept;
 
-enum class Kernel {
-  Sse2,  // the base every x86-64 processor has (classifyBytes elsewhere)
-  Avx2,  // 32 bytes a step, where the processor has it
-};
-
-// The byte-by-byte definition of the masks: what a build without SSE2 runs,
-// and what the tests hold the other kernels to.
+// The byte-by-byte definition of the masks: the portable kernel, and what
+// the tests hold the other kernels to.
 void classifyBytes(const char* bytes, BlockMasks& masks) noexcept;
 
-// Whether this processor can run `kernel`.
-bool kernelRuns(Kernel kernel) noexcept;
-// The kernel's classifier; it must run here.
-ClassifyBlock classifierOf(Kernel kernel) noexcept;
-// The best kernel this processor runs, and its classifier, found once, at
-// the first call.
-Kernel bestKernel() noexcept;
-ClassifyBlock bestClassifier() noexcept;
+// The kernel for `set`, which must run here.
+ClassifyBlock classifierOf(InstructionSet set) noexcept;
 
 }  // namespace objtable::structural

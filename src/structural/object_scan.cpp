@@ -29,7 +29,7 @@ bool spilled(std::string_view token, const std::string& spill) noexcept { return
 
 class ObjectScanner final : public SlideListener {
  public:
-  ObjectScanner(DocumentText& document, Kernel kernel)
+  ObjectScanner(DocumentText& document, InstructionSet kernel)
       : cursor_(document, classifierOf(kernel), *this), shapes_(kernel) {}
   ObjectScanner(const ObjectScanner&) = delete;
   ObjectScanner& operator=(const ObjectScanner&) = delete;
@@ -352,7 +352,7 @@ void ObjectScanner::run(RowSink& rows) {
 
 }  // namespace
 
-std::size_t scanObjectTableWith(Kernel kernel, DocumentText& document, RowSink& rows) {
+std::size_t scanObjectTableWith(InstructionSet kernel, DocumentText& document, RowSink& rows) {
   ObjectScanner scanner(document, kernel);
   scanner.run(rows);
   return scanner.objectsReadByShape();
@@ -361,7 +361,7 @@ std::size_t scanObjectTableWith(Kernel kernel, DocumentText& document, RowSink& 
 }  // namespace structural
 
 void scanObjectTable(DocumentText& document, RowSink& rows) {
-  structural::ObjectScanner(document, structural::bestKernel()).run(rows);
+  structural::ObjectScanner(document, chosenInstructionSet()).run(rows);
 }
 
 }  // namespace objtable

@@ -13,16 +13,16 @@
 
 namespace objtable {
 
-// The document stage: as exportObjectTable, with the best kernel this
-// processor runs.
+// The document stage: as exportObjectTable, with the kernels of the chosen
+// instruction set.
 void scanObjectTable(DocumentText& document, RowSink& rows);
 
 namespace structural {
 
-// The same with a kernel of the caller's choice, which must run here; for
+// The same with the kernels of the caller's choice, which must run here; for
 // the tests, which run every kernel and see how many objects were read by
 // their shapes (the count returned).
-std::size_t scanObjectTableWith(Kernel kernel, DocumentText& document, RowSink& rows);
+std::size_t scanObjectTableWith(InstructionSet kernel, DocumentText& document, RowSink& rows);
 
 }  // namespace structural
 }  // namespace objtable

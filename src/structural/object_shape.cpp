@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/vectors.h"
 #include "stage/grammar.h"
 #include "structural/block_cursor.h"
-
-#include "structural/vectors.h"
 
 namespace objtable::structural {
 namespace {
@@ -229,10 +228,6 @@ std::uint32_t piecesAlike(const ObjectShape& a, const ObjectShape& b) noexcept {
   return alike;
 }
 
-template <bool CutAtNul>
-ShapeRead readNarrow(const ObjectShape& shape, std::span<const char> text, Values& values, ShapeProgress& progress) {
-  return readAs<Narrow, CutAtNul>(shape, text, values, progress);
-}
 #if defined(__SSE2__)
 // Everything they call is compiled into them, for AVX2.
 template <bool CutAtNul>
@@ -240,23 +235,31 @@ template <bool CutAtNul>
                                                          Values& values, ShapeProgress& progress) {
   return readAs<Avx2, CutAtNul>(shape, text, values, progress);
 }
-#else
-template <bool CutAtNul>
-ShapeRead readWide(const ObjectShape& shape, std::span<const char> text, Values& values, ShapeProgress& progress) {
-  return readNarrow<CutAtNul>(shape, text, values, progress);
-}
 #endif
 
 }  // namespace
 
-ObjectShapes::ObjectShapes(Kernel kernel)
+ObjectShapes::ObjectShapes(InstructionSet kernel) {
+  switch (kernel) {
 #if defined(__SSE2__)
-    : width_(kernel == Kernel::Avx2 ? Avx2::Width : Narrow::Width),
-#else
-    : width_(Narrow::Width),
+    case InstructionSet::Avx2:
+      width_ = Avx2::Width;
+      readAs_[0] = readWide<false>;
+      readAs_[1] = readWide<true>;
+      break;
+    case InstructionSet::Sse2:
+#elif defined(__wasm_simd128__)
+    case InstructionSet::Simd128:
 #endif
-      readAs_{kernel == Kernel::Avx2 ? readWide<false> : readNarrow<false>,
-              kernel == Kernel::Avx2 ? readWide<true> : readNarrow<true>} {
+      width_ = Narrow::Width;
+      readAs_[0] = readAs<Narrow, false>;
+      readAs_[1] = readAs<Narrow, true>;
+      break;
+    default:
+      width_ = vectors::Bytewise::Width;
+      readAs_[0] = readAs<vectors::Bytewise, false>;
+      readAs_[1] = readAs<vectors::Bytewise, true>;
+  }
   // All the room they will need, so that learning a shape never leaves a
   // slot half added.
   slots_.reserve(MaxShapes);

@@ -64,7 +64,7 @@ struct ShapeRead {
 class ObjectShapes {
  public:
   // Compares with the kernel's vectors. Throws std::bad_alloc.
-  explicit ObjectShapes(Kernel kernel);
+  explicit ObjectShapes(InstructionSet kernel);
   ObjectShapes(const ObjectShapes&) = delete;
   ObjectShapes& operator=(const ObjectShapes&) = delete;
 

@@ -99,11 +99,22 @@ std::optional<RefusalReason> valueRefusal(Field field, std::string_view bytes) n
 
 CheckedEdit::CheckedEdit(std::size_t objects) : removed_(objects, false) {}
 
+CheckedEdit::CheckedEdit(const EditSource& source)
+    : removed_(source.objects(), false), laterName_(WriterAccess::laterNamesOf(source)) {}
+
+// An empty Name over an element that holds a later run would read that run.
+std::optional<RefusalReason> CheckedEdit::valueRefusalAt(std::size_t object, Field field,
+                                                         std::string_view bytes) const noexcept {
+  if (const auto why = valueRefusal(field, bytes)) return why;
+  if (field != Field::Name || !bytes.empty() || object >= laterName_.size() || !laterName_[object]) return std::nullopt;
+  return RefusalReason::NameWouldShift;
+}
+
 std::optional<Refusal> CheckedEdit::set(std::size_t object, Field field, std::string_view bytes) {
   Refusal refusal{edit_.size(), object, std::nullopt, std::nullopt, RefusalReason::IndexOutOfRange};
   if (object >= removed_.size()) return refusal;
   if (removed_[object]) return refusal.reason = RefusalReason::ObjectRemoved, refusal;
-  if (const auto why = valueRefusal(field, bytes)) return refusal.field = field, refusal.reason = *why, refusal;
+  if (const auto why = valueRefusalAt(object, field, bytes)) return refusal.field = field, refusal.reason = *why, refusal;
   edit_.set(object, field, bytes);
   return std::nullopt;
 }
@@ -124,7 +135,7 @@ std::optional<Refusal> CheckedEdit::insert(std::size_t before, std::size_t like,
   if (before > removed_.size()) return refusal.reason = RefusalReason::PlaceOutOfRange, refusal;
   if (like >= removed_.size()) return refusal.reason = RefusalReason::IndexOutOfRange, refusal;
   for (const auto& [field, bytes] : values) {
-    if (const auto why = valueRefusal(field, bytes)) return refusal.field = field, refusal.reason = *why, refusal;
+    if (const auto why = valueRefusalAt(like, field, bytes)) return refusal.field = field, refusal.reason = *why, refusal;
   }
   edit_.insert(before, like, values);
   return std::nullopt;

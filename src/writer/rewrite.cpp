@@ -136,6 +136,9 @@ std::optional<Refusal> nameShiftIn(const Plan& plan, const DocumentPlaces& place
   return first;
 }
 
+// Writes the new document as source ranges and values. Ranges that follow
+// each other in the source (every unchanged object after the one before
+// it) are copied as one: the copies are as few as the changes.
 class Composer {
  public:
   Composer(std::string_view document, const DocumentPlaces& places) : document_(document), places_(places) {}
@@ -144,49 +147,66 @@ class Composer {
     const auto& objects = places_.objects;
     if (objects.empty()) return std::string(document_);
     out_.reserve(document_.size() + document_.size() / 16);
-    out_.append(document_.substr(0, objects.front().begin));
+    copy(0, objects.front().begin);
     for (std::size_t object = 0; object <= objects.size(); ++object) {
       for (const Insertion& insertion : plan.inserted[object]) item(insertion.like, insertion.values);
       if (object < objects.size() && !plan.removed[object]) item(object, plan.sets[object]);
     }
-    out_.append(document_.substr(items_ == 0 ? places_.listEnd : objects.back().end));
+    copy(items_ == 0 ? places_.listEnd : objects.back().end, document_.size());
+    flush();
     return std::move(out_);
   }
 
  private:
-  std::string_view between(std::uint64_t begin, std::uint64_t end) const {
-    return document_.substr(begin, end - begin);
+  // The source's [begin, end) next.
+  void copy(std::uint64_t begin, std::uint64_t end) {
+    if (begin != pendingEnd_) {
+      flush();
+      pendingBegin_ = begin;
+    }
+    pendingEnd_ = end;
   }
+  void write(std::string_view bytes) {
+    flush();
+    out_.append(bytes);
+  }
+  void flush() {
+    out_.append(document_.substr(pendingBegin_, pendingEnd_ - pendingBegin_));
+    pendingBegin_ = pendingEnd_;
+  }
+
   // The spacing an object brings with it: what lies between it and the
   // object before; for the first, the whitespace before it.
-  std::string_view spacingOf(std::size_t object) const {
+  void copySpacingOf(std::size_t object) {
     const auto& objects = places_.objects;
-    if (object > 0) return between(objects[object - 1].end, objects[object].begin);
+    if (object > 0) return copy(objects[object - 1].end, objects[object].begin);
     std::uint64_t begin = objects.front().begin;
     while (begin > 0 && isSpace(document_[begin - 1])) --begin;
-    return between(begin, objects.front().begin);
+    copy(begin, objects.front().begin);
   }
   static bool isSpace(char c) noexcept { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
   // Source object `object`'s element with `values` written into its runs,
   // after its spacing unless it is the list's first.
   void item(std::size_t object, const Values& values) {
-    if (items_++ > 0) out_.append(spacingOf(object));
+    if (items_++ > 0) copySpacingOf(object);
     const ObjectPlace& place = places_.objects[object];
     std::uint64_t at = place.begin;
     for (int field = 0; field < static_cast<int>(FieldCount); ++field) {
       if (!values[field]) continue;
-      out_.append(between(at, place.runs[field].begin));
-      out_.append(*values[field]);
+      copy(at, place.runs[field].begin);
+      write(*values[field]);
       at = place.runs[field].end;
     }
-    out_.append(between(at, place.end));
+    copy(at, place.end);
   }
 
   std::string_view document_;
   const DocumentPlaces& places_;
   std::string out_;
   std::size_t items_ = 0;
+  std::uint64_t pendingBegin_ = 0;  // the source's bytes still to copy
+  std::uint64_t pendingEnd_ = 0;
 };
 
 std::span<const unsigned char> asUnsigned(std::span<const std::byte> bytes) noexcept {
@@ -200,38 +220,16 @@ std::span<const std::byte> trailingBytes(std::span<const std::byte> source) noex
   return payloadEnd < source.size() ? source.subspan(static_cast<std::size_t>(payloadEnd)) : std::span<const std::byte>();
 }
 
+std::optional<Refusal> levelRefusal(const WriteOptions& options) {
+  if (options.level >= 0 && options.level <= HighestLevel) return std::nullopt;
+  return Refusal{0, std::nullopt, std::nullopt, std::nullopt, RefusalReason::BadLevel};
+}
+
 WriteResult rewrite(std::span<const std::byte> source, const Edit& edit, const WriteOptions& options) {
-  if (options.level < 0 || options.level > HighestLevel) {
-    return WriterAccess::ofRefusal({0, std::nullopt, std::nullopt, std::nullopt, RefusalReason::BadLevel});
-  }
-  const DocumentResult document = readDocumentBytes(source);
-  if (!document) return WriterAccess::ofSourceFailure(readBytes(source));
-  const std::optional<std::size_t> objects = objectsReadWhole(document.document());
-  if (!objects) return WriterAccess::ofSourceFailure(readBytes(source));
-  const DocumentPlaces places = writer::locateRuns(document.document(), *objects);
-  if (places.objects.size() != *objects) throw writer::PlacesDisagree("the objects counted differ");
-
-  auto planned = planOf(edit, *objects);
-  if (auto* refusal = std::get_if<Refusal>(&planned)) return WriterAccess::ofRefusal(*refusal);
-  const Plan& plan = std::get<Plan>(planned);
-  if (auto refusal = nameShiftIn(plan, places)) return WriterAccess::ofRefusal(*refusal);
-
-  const std::string rewritten = Composer(document.document(), places).compose(plan);
-  PackOptions packing;
-  packing.level = options.level;
-  packing.like = source;
-  packing.checkDocument = false;
-  const PackResult packed = packDocument(rewritten, packing);
-  if (!packed) {
-    return WriterAccess::ofWriteFailure(std::make_error_code(
-        packed.outcome() == PackOutcome::TooLarge ? std::errc::file_too_large : std::errc::not_enough_memory));
-  }
-  const std::span<const std::byte> trailing = trailingBytes(source);
-  const std::size_t size = packed.bytes().size() + trailing.size();
-  auto bytes = makeUninitialisedBuffer<std::byte>(size);
-  std::memcpy(bytes.get(), packed.bytes().data(), packed.bytes().size());
-  if (!trailing.empty()) std::memcpy(bytes.get() + packed.bytes().size(), trailing.data(), trailing.size());
-  return WriterAccess::ofBytes(std::move(bytes), size);
+  if (auto refusal = levelRefusal(options)) return WriterAccess::ofRefusal(*refusal);
+  EditSource held = WriterAccess::sourceWithoutTable(source);
+  if (!held.ok()) return WriterAccess::ofSourceFailure(held.takeRead());
+  return held.rewrite(edit, options);
 }
 
 // The whole file, or nothing when it does not read.
@@ -257,6 +255,106 @@ WriteResult failureOf(const std::exception& fault) {
 }
 
 }  // namespace
+
+struct EditSource::State {
+  DocumentResult document;
+  DocumentPlaces places;
+  std::vector<std::byte> header;    // the source's, for the new one
+  std::vector<std::byte> trailing;  // what followed the source's payload
+};
+
+// The reader's verdict on the document first: the places are found by
+// its rules only in a document it reads whole.
+EditSource::EditSource(std::span<const std::byte> container, WithoutTable) {
+  DocumentResult document = readDocumentBytes(container);
+  if (!document) {
+    read_ = readBytes(container);
+    return;
+  }
+  const std::optional<std::size_t> objects = objectsReadWhole(document.document());
+  if (!objects) {
+    read_ = readBytes(container);
+    return;
+  }
+  state_ = stateOf(container, std::move(document), *objects);
+}
+
+EditSource::EditSource(std::span<const std::byte> container) {
+  DocumentResult document = readDocumentBytes(container);
+  if (!document) {
+    read_ = readBytes(container);
+    return;
+  }
+  read_ = readDocument(document.document());
+  if (read_) state_ = stateOf(container, std::move(document), read_.table().size());
+}
+
+std::unique_ptr<EditSource::State> EditSource::stateOf(std::span<const std::byte> container, DocumentResult document,
+                                                       std::size_t objects) {
+  auto state = std::make_unique<State>();
+  state->places = writer::locateRuns(document.document(), objects);
+  if (state->places.objects.size() != objects) throw writer::PlacesDisagree("the objects counted differ");
+  state->document = std::move(document);
+  state->header.assign(container.begin(), container.begin() + H::Size);
+  const std::span<const std::byte> trailing = trailingBytes(container);
+  state->trailing.assign(trailing.begin(), trailing.end());
+  return state;
+}
+
+EditSource::EditSource(EditSource&&) noexcept = default;
+EditSource& EditSource::operator=(EditSource&&) noexcept = default;
+EditSource::~EditSource() = default;
+
+bool EditSource::ok() const noexcept { return state_ != nullptr; }
+
+std::size_t EditSource::objects() const noexcept { return state_ ? state_->places.objects.size() : 0; }
+
+WriteResult EditSource::rewrite(const Edit& edit, WriteOptions options) const {
+  try {
+    if (auto refusal = levelRefusal(options)) return WriterAccess::ofRefusal(*refusal);
+    if (!state_) return WriterAccess::ofSourceFailure(Result());
+    const DocumentPlaces& places = state_->places;
+    auto planned = planOf(edit, places.objects.size());
+    if (auto* refusal = std::get_if<Refusal>(&planned)) return WriterAccess::ofRefusal(*refusal);
+    const Plan& plan = std::get<Plan>(planned);
+    if (auto refusal = nameShiftIn(plan, places)) return WriterAccess::ofRefusal(*refusal);
+
+    PackOptions packing;
+    packing.level = options.level;
+    packing.like = state_->header;
+    packing.checkDocument = false;
+    // The new document goes as soon as it is packed: the two are held
+    // together only while it deflates.
+    const PackResult packed = [&] {
+      const std::string rewritten = Composer(state_->document.document(), places).compose(plan);
+      return packDocument(rewritten, packing);
+    }();
+    if (!packed) {
+      return WriterAccess::ofWriteFailure(std::make_error_code(
+          packed.outcome() == PackOutcome::TooLarge ? std::errc::file_too_large : std::errc::not_enough_memory));
+    }
+    const std::span<const std::byte> trailing = state_->trailing;
+    const std::size_t size = packed.bytes().size() + trailing.size();
+    auto bytes = makeUninitialisedBuffer<std::byte>(size);
+    std::memcpy(bytes.get(), packed.bytes().data(), packed.bytes().size());
+    if (!trailing.empty()) std::memcpy(bytes.get() + packed.bytes().size(), trailing.data(), trailing.size());
+    return WriterAccess::ofBytes(std::move(bytes), size);
+  } catch (const std::exception& fault) {
+    return failureOf(fault);
+  }
+}
+
+namespace detail {
+
+std::vector<bool> WriterAccess::laterNamesOf(const EditSource& source) {
+  std::vector<bool> later;
+  if (!source.state_) return later;
+  later.reserve(source.state_->places.objects.size());
+  for (const ObjectPlace& place : source.state_->places.objects) later.push_back(place.laterName);
+  return later;
+}
+
+}  // namespace detail
 
 WriteResult rewriteBytes(std::span<const std::byte> source, const Edit& edit, WriteOptions options) {
   try {

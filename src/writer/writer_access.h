@@ -7,6 +7,7 @@
 #include <span>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "objtable/objtable.h"
 
@@ -16,6 +17,13 @@ struct WriterAccess {
   using Change = Edit::Change;
   using Kind = Edit::Kind;
   static std::span<const Change> changesOf(const Edit& edit) noexcept { return edit.changes_; }
+  // Per source object, whether its Name element holds a run after its first
+  // (rewrite.cpp, which holds the places).
+  static std::vector<bool> laterNamesOf(const EditSource& source);
+  // A source for one rewrite (rewriteBytes): checked, its table not kept.
+  static EditSource sourceWithoutTable(std::span<const std::byte> container) {
+    return EditSource(container, EditSource::WithoutTable{});
+  }
 
   static WriteResult ofBytes(std::unique_ptr<std::byte[]> bytes, std::size_t size) noexcept {
     WriteResult result;

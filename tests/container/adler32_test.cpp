@@ -5,30 +5,19 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <cstdlib>
-#include <iostream>
 #include <random>
 #include <vector>
 
+#include "instruction_sets.h"
+
 namespace objtable::checksum {
 namespace {
-
-constexpr Adler32Kernel VectorKernels[] = {Adler32Kernel::Sse2, Adler32Kernel::Avx2};
 
 std::vector<unsigned char> randomBytes(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);
   std::vector<unsigned char> bytes(size);
   for (unsigned char& b : bytes) b = static_cast<unsigned char>(random());
   return bytes;
-}
-
-// A kernel this processor lacks is not tested; on CI's machines, which have
-// them all, that must not pass unseen.
-bool runsHere(Adler32Kernel kernel) {
-  if (adler32Runs(kernel)) return true;
-  if (std::getenv("CI") != nullptr) ADD_FAILURE() << "kernel " << int(kernel) << " does not run on this processor";
-  std::cout << "kernel " << int(kernel) << " does not run on this processor: not tested\n";
-  return false;
 }
 
 std::uint32_t zlibAdler32(std::uint32_t adler, const unsigned char* bytes, std::size_t size) {
@@ -52,8 +41,7 @@ TEST(Adler32, KernelsAgreeAtEveryLengthAndAlignment) {
   constexpr std::size_t Alignments = 64;
   const auto buffer = randomBytes(Longest + 2 * Alignments, 2);
   const unsigned char* base = buffer.data() + (64 - reinterpret_cast<std::uintptr_t>(buffer.data()) % 64);
-  for (const Adler32Kernel kernel : VectorKernels) {
-    if (!runsHere(kernel)) continue;
+  for (const InstructionSet kernel : testing::instructionSetsHere()) {
     const Adler32Update update = adler32Of(kernel);
     for (const std::uint32_t start : {Adler32Start, 0xFFF0FFF0u, 0x0001FFF0u}) {
       for (std::size_t alignment = 0; alignment < Alignments; ++alignment) {
@@ -61,7 +49,7 @@ TEST(Adler32, KernelsAgreeAtEveryLengthAndAlignment) {
         std::uint32_t expected = start;
         for (std::size_t size = 0; size <= Longest; ++size) {
           ASSERT_EQ(update(start, bytes, size), expected)
-              << "kernel " << int(kernel) << ", start " << start << ", alignment " << alignment << ", size " << size;
+              << instructionSetName(kernel) << ", start " << start << ", alignment " << alignment << ", size " << size;
           if (size < Longest) expected = adler32Bytes(expected, bytes + size, 1);
         }
       }
@@ -74,8 +62,7 @@ TEST(Adler32, KernelsAgreeAtEveryLengthAndAlignment) {
 TEST(Adler32, KernelsAgreeOnLongRunsAndInPieces) {
   const std::vector<unsigned char> high(3 << 20, 0xFF);
   const auto mixed = randomBytes(1 << 20, 3);
-  for (const Adler32Kernel kernel : VectorKernels) {
-    if (!runsHere(kernel)) continue;
+  for (const InstructionSet kernel : testing::instructionSetsHere()) {
     const Adler32Update update = adler32Of(kernel);
     for (const std::size_t size : {5535, 5536, 5537, 5552, 5553, 11072, 11073, 1 << 20, (3 << 20) - 1, 3 << 20}) {
       EXPECT_EQ(update(Adler32Start, high.data(), size), zlibAdler32(1, high.data(), size)) << size;
@@ -87,14 +74,8 @@ TEST(Adler32, KernelsAgreeOnLongRunsAndInPieces) {
       running = update(running, mixed.data() + at, n);
       at += n;
     }
-    EXPECT_EQ(running, zlibAdler32(1, mixed.data(), mixed.size())) << "kernel " << int(kernel);
+    EXPECT_EQ(running, zlibAdler32(1, mixed.data(), mixed.size())) << instructionSetName(kernel);
   }
-}
-
-// The inflater uses one of the vector kernels, and AVX2 wherever it runs.
-TEST(Adler32, TheBestKernelIsTheWidestThatRuns) {
-  const Adler32Update best = bestAdler32();
-  EXPECT_EQ(best, adler32Of(adler32Runs(Adler32Kernel::Avx2) ? Adler32Kernel::Avx2 : Adler32Kernel::Sse2));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "instruction_sets.h"
 #include "window_sizes.h"
 
 namespace objtable {
@@ -123,6 +124,31 @@ std::string randomText(std::mt19937& random, std::size_t size) {
   std::string text;
   while (text.size() < size) text += pieces[random() % std::size(pieces)];
   return text;
+}
+
+// Each kernel of the line-feed count, forced in turn, against the byte-by-
+// byte definition: every length up to 600 at every offset from a 64-byte
+// boundary, and line feeds alone for long enough that every byte counter
+// comes to the most it is let hold before it is summed.
+TEST(PositionCounter, LineFeedKernelsAgreeWithTheDefinition) {
+  std::mt19937 random(26);
+  std::string mixed(600 + 64 * 2, '\0');
+  for (char& c : mixed) c = "\n\na<\r\x80\xFF"[random() % 7];
+  const char* base = mixed.data() + (64 - reinterpret_cast<std::uintptr_t>(mixed.data()) % 64);
+  const std::string feeds(3 * 127 * 128 + 77, '\n');
+  for (const InstructionSet set : testing::instructionSetsHere()) {
+    SCOPED_TRACE(instructionSetName(set));
+    const detail::CountLineFeeds count = detail::lineFeedCounterOf(set);
+    for (std::size_t offset = 0; offset < 64; ++offset) {
+      for (std::size_t size = 0; size <= 600; ++size) {
+        ASSERT_EQ(count(base + offset, size), detail::countLineFeedsBytes(base + offset, size))
+            << "offset " << offset << ", size " << size;
+      }
+    }
+    for (const std::size_t size : {std::size_t{127 * 64}, std::size_t{127 * 128}, feeds.size()}) {
+      EXPECT_EQ(count(feeds.data(), size), size);
+    }
+  }
 }
 
 // Counted in pieces cut at every place, the position at each cut is the

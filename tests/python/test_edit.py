@@ -148,9 +148,30 @@ def test_a_refused_set_sets_none_of_its_values(source: bytes) -> None:
 def test_an_emptied_name_over_a_later_text_is_refused() -> None:
     data = container(document([]).replace(b"<Objects>\n", b"<Objects>\n" + b"<O><T>a</T><P><X>1</X><Y>2</Y></P><R>0</R>"
                                           b"<S></S><L>1</L><S></S><N>one<b></b>two</N></O>"))
-    edit = objtable.edit_bytes(data).set(0, name="")
-    with pytest.raises(objtable.EditError, match="would make the element's next text the name"):
-        edit.dumps()
+    edit = objtable.edit_bytes(data)
+    before = edit.dumps()
+    # At the call, all of its values or none.
+    with pytest.raises(objtable.EditError, match="would make the element's next text the name") as raised:
+        edit.set(0, type="b", name="")
+    assert (raised.value.object, raised.value.field) == (0, "name")
+    with pytest.raises(objtable.EditError, match="would make the element's next text the name") as raised:
+        edit.insert(like=0, name="")
+    assert raised.value.before == 1
+    assert edit.dumps() == before
+    assert edit.set(0, name="three").preview()[0].name == "three"
+
+
+def test_the_table_and_the_rewrite_come_from_one_read(source: bytes, tmp_path: pathlib.Path) -> None:
+    path = tmp_path / "map.qzf"
+    path.write_bytes(source + b"after")
+    edit = objtable.edit(path)
+    assert edit.table == objtable.read(path)
+    # The source is held inflated: changing the file does not change the edit.
+    path.write_bytes(b"gone")
+    edit.set(1, name="Cliff")
+    assert edit.dumps() == objtable.edit_bytes(source + b"after").set(1, name="Cliff").dumps()
+    assert edit.dumps().endswith(b"after")
+    assert values(edit.save(tmp_path / "copy.qzf"))[1][5] == "Cliff"
 
 
 def test_no_object_to_copy() -> None:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "instruction_sets.h"
 #include "structural/kernels.h"
 #include "structural/object_scan.h"
 #include "structural/object_shape.h"
@@ -21,7 +22,6 @@ namespace {
 
 using namespace std::string_literals;
 using fuzz::readersDisagree;
-using structural::Kernel;
 
 const std::string Head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<S>\n  <I>\n    <T>t</T>\n  </I>\n  <L>\n";
 
@@ -53,8 +53,7 @@ class Discard final : public RowSink {
 // must be well formed.
 std::vector<std::size_t> readByShape(const std::string& text, std::size_t window) {
   std::vector<std::size_t> counts;
-  for (const Kernel kernel : {Kernel::Sse2, Kernel::Avx2}) {
-    if (!structural::kernelRuns(kernel)) continue;
+  for (const InstructionSet kernel : testing::instructionSetsHere()) {
     DocumentText document(text, window);
     Discard rows;
     try {
@@ -322,8 +321,7 @@ TEST(ObjectShapes, ReadingByShapeStaysInsideTheText) {
   for (const std::size_t size : {1, 15, 16, 17, 31, 32, 33, 70}) {
     const Object learned = object(std::string(size, 'a'));
     const Object later = object(std::string(size, 'b'));
-    for (const Kernel kernel : {Kernel::Sse2, Kernel::Avx2}) {
-      if (!structural::kernelRuns(kernel)) continue;
+    for (const InstructionSet kernel : testing::instructionSetsHere()) {
       structural::ObjectShapes shapes(kernel);
       ASSERT_FALSE(shapes.worthTrying());
       shapes.begin(learned.bytes.data());

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <iostream>
 
 #include <random>
 #include <string>
@@ -15,6 +14,7 @@
 
 #include "container_builder.h"
 #include "harness.h"
+#include "instruction_sets.h"
 #include "structural/kernels.h"
 #include "structural/object_scan.h"
 #include "window_sizes.h"
@@ -190,17 +190,10 @@ TEST(StructuralReader, EveryPrefixAndEveryByteChanged) {
 // random neighbours, gives the masks the byte-by-byte definition gives.
 TEST(StructuralKernels, ClassifyEveryByteAtEveryPlace) {
   using structural::BlockMasks;
-  using structural::Kernel;
   std::mt19937 random(7);
-  for (const Kernel kernel : {Kernel::Sse2, Kernel::Avx2}) {
-    if (!structural::kernelRuns(kernel)) {
-      // CI's machines have both kernels, and there a missing one must not
-      // pass unseen; elsewhere an older processor only lacks the test.
-      if (std::getenv("CI") != nullptr) ADD_FAILURE() << "kernel " << int(kernel) << " does not run on this processor";
-      std::cout << "kernel " << int(kernel) << " does not run on this processor: not tested\n";
-      continue;
-    }
-    const structural::ClassifyBlock classify = structural::classifierOf(kernel);
+  for (const InstructionSet set : testing::instructionSetsHere()) {
+    SCOPED_TRACE(instructionSetName(set));
+    const structural::ClassifyBlock classify = structural::classifierOf(set);
     for (int value = 0; value < 256; ++value) {
       for (unsigned place = 0; place < 64; ++place) {
         char block[64];
@@ -221,15 +214,21 @@ TEST(StructuralKernels, ClassifyEveryByteAtEveryPlace) {
   }
 }
 
-// The stage the tool and the library run uses one of the two kernels, and
-// AVX2 wherever the processor has it.
-TEST(StructuralReader, TheBestKernelIsOneOfThem) {
-  const auto best = structural::bestClassifier();
-  EXPECT_TRUE(best == structural::classifierOf(structural::Kernel::Sse2) ||
-              best == structural::classifierOf(structural::Kernel::Avx2));
-  if (structural::kernelRuns(structural::Kernel::Avx2)) {
-    EXPECT_EQ(best, structural::classifierOf(structural::Kernel::Avx2));
+// Every kernel (classification, Adler-32, line feeds) runs in the one set
+// chosen at start: the first of the preferred that runs here, AVX2 wherever
+// the processor has it.
+TEST(InstructionSets, TheChosenIsTheFirstThatRuns) {
+  const std::vector<InstructionSet> here = testing::instructionSetsHere();
+  ASSERT_FALSE(here.empty());
+  EXPECT_EQ(chosenInstructionSet(), here.front());
+  EXPECT_EQ(here.back(), InstructionSet::Portable);
+  if (instructionSetRuns(InstructionSet::Avx2)) {
+    EXPECT_EQ(chosenInstructionSet(), InstructionSet::Avx2);
   }
+#if defined(__EMSCRIPTEN__)
+  // The WebAssembly build is SIMD128's: its tests under node force it.
+  EXPECT_EQ(chosenInstructionSet(), InstructionSet::Simd128);
+#endif
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // words, and saving through rewriteFile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -239,6 +240,68 @@ TEST(CheckedEdit, RefusesAtTheChangeAndKeepsTheEditAsItWas) {
   EXPECT_EQ(edit.remove(1)->reason, RefusalReason::RemovedTwice);
   EXPECT_FALSE(edit.insert(2, 1));
   EXPECT_EQ(edit.edit().size(), 3u);
+}
+
+// The source inflated once: its table and its rewrites from the one
+// document, as readBytes and rewriteBytes give them.
+TEST(EditSource, ReadsAndRewritesAsTheOneShotCalls) {
+  const std::string container = testing::containerOf(Source) + "after";
+  EditSource source(asBytes(container));
+  ASSERT_TRUE(source.ok());
+  EXPECT_EQ(source.objects(), 3u);
+  const Result once = readBytes(container);
+  EXPECT_TRUE(std::equal(source.read().table().begin(), source.read().table().end(), once.table().begin(),
+                         once.table().end()));
+  const Edit edit = Edit().set(1, Field::Name, "Cliff").remove(0).insert(3, 2, {{Field::PosX, "9"}});
+  for (const int level : {0, 6}) {
+    const WriteResult spliced = source.rewrite(edit, {level});
+    ASSERT_TRUE(spliced) << spliced.message();
+    EXPECT_EQ(asText(spliced.bytes()), asText(rewriteBytes(asBytes(container), edit, {level}).bytes()));
+  }
+  EXPECT_TRUE(source.rewrite(Edit()));  // the source is held, not used up
+  const Result kept = source.takeRead();
+  EXPECT_EQ(kept.table().size(), 3u);
+  EXPECT_EQ(source.rewrite(Edit().set(0, Field::Type, "A")).outcome(), WriteOutcome::Written);
+  EXPECT_EQ(source.rewrite(Edit(), {10}).refusal()->reason, RefusalReason::BadLevel);
+}
+
+TEST(EditSource, ASourceThatDoesNotReadSaysWhy) {
+  const std::string broken = testing::containerOf(listOf({Tree, "<O><a>x</b></O>"}));
+  EditSource source(asBytes(broken));
+  EXPECT_FALSE(source.ok());
+  EXPECT_EQ(source.read().outcome(), Outcome::DocumentError);
+  EXPECT_EQ(source.read().message(), readBytes(broken).message());
+  EXPECT_EQ(source.rewrite(Edit()).outcome(), WriteOutcome::SourceFailed);
+  EditSource truncated(asBytes(std::string_view(broken).substr(0, 60)));
+  EXPECT_FALSE(truncated.ok());
+  EXPECT_EQ(truncated.read().outcome(), Outcome::ContainerRejected);
+}
+
+// Against the source's places, an emptied Name over a later text is
+// refused at the change, not at the rewrite.
+TEST(CheckedEdit, KnowsTheSourcesLaterNames) {
+  const std::string container = testing::containerOf(listOf({object("Tree", "1", "2", "Oak<b></b>Elm"), Rock}));
+  EditSource source(asBytes(container));
+  ASSERT_TRUE(source.ok());
+  CheckedEdit edit(source);
+  const auto shift = edit.set(0, Field::Name, "");
+  ASSERT_TRUE(shift);
+  EXPECT_EQ(shift->message(), "object 0, Name: an empty name would make the element's next text the name");
+  EXPECT_EQ(edit.valueRefusalAt(0, Field::Name, ""), RefusalReason::NameWouldShift);
+  EXPECT_FALSE(edit.valueRefusalAt(0, Field::Name, "Ash"));
+  EXPECT_FALSE(edit.valueRefusalAt(1, Field::Name, ""));
+  EXPECT_EQ(edit.valueRefusalAt(1, Field::Type, ""), RefusalReason::Empty);
+  const auto copied = edit.insert(2, 0, {{{Field::Name, ""}}});
+  ASSERT_TRUE(copied);
+  EXPECT_EQ(copied->reason, RefusalReason::NameWouldShift);
+  EXPECT_EQ(copied->before, 2u);
+  EXPECT_TRUE(edit.edit().empty());
+  EXPECT_FALSE(edit.set(1, Field::Name, ""));
+  EXPECT_FALSE(edit.set(0, Field::Name, "Ash"));
+  EXPECT_FALSE(edit.insert(0, 1, {{{Field::Name, ""}}}));
+  const WriteResult written = source.rewrite(edit.edit());
+  ASSERT_TRUE(written) << written.message();
+  EXPECT_EQ(readBytes(asText(written.bytes())).table()[1].name, "Ash");
 }
 
 TEST(EscapeText, EscapesTheThreeMarkupCharacters) {
