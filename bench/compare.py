@@ -58,6 +58,7 @@ def main():
         "floor": [os.path.join(args.bin, "bench", "floor")],
         "stream-limit": [os.path.join(args.bin, "bench", "stream_limit")],
         "document-out": [os.path.join(args.bin, "bench", "document_out")],
+        "check": [os.path.join(args.bin, "bench", "check_file")],
         "pugixml": [os.path.join(args.bin, "bench", "pugixml_peer")],
         "python": [sys.executable, os.path.join(here, "python_peer.py")],
         "objtable": [os.path.join(args.bin, "objtable")],

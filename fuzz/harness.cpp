@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 
 #include "cli/driver.h"
 #include "objtable/check.h"
+#include "check/document_check.h"
 #include "container/header.h"
 #include "csv_sink.h"
 #include "reference/object_table.h"
@@ -198,6 +200,14 @@ std::string checkDisagrees(std::string_view text, std::size_t window) {
     if (error != (finding.severity == Severity::Error)) return name + " of the wrong severity";
     if (error && &finding != &findings.back()) return "findings after the document error";
     previous = finding.offset;
+  }
+  // The scan through a window of the case's size finds the same.
+  const std::vector<Finding> windowed = check::checkText(text, window);
+  const auto same = [](const Finding& a, const Finding& b) {
+    return a.kind == b.kind && a.offset == b.offset && a.object == b.object && a.message == b.message;
+  };
+  if (!std::equal(findings.begin(), findings.end(), windowed.begin(), windowed.end(), same)) {
+    return "the check finds otherwise through a window of " + std::to_string(window);
   }
   const StageRecord reader = recordStage(scanObjectTable, text, window);
   const bool faulted = !findings.empty() && findings.back().kind == FindingKind::DocumentError;

@@ -6,7 +6,10 @@
 //     std::cout << f.line << ':' << f.column << ": " << f.message << '\n';
 //
 // Not findings (documented reading rules): entity references kept as
-// written, and leading whitespace dropped from a value.
+// written, and leading whitespace dropped from a value; nor a declaration
+// both readers read alike (runs of spaces between its pairs). The findings
+// stop at the reader's fault: an object lacking a child a row needs is a
+// document error at its start, with nothing found inside it.
 #pragma once
 
 #include <filesystem>

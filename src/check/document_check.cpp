@@ -90,9 +90,11 @@ class CountingSink final : public RowSink {
 
 class Scanner {
  public:
-  explicit Scanner(std::string_view text)
+  Scanner(std::string_view text, std::size_t window)
       : text_(text),
-        document_(text, std::max<std::size_t>(text.size(), 1)),
+        // The scan looks ahead in the text itself; the cursor's window only
+        // classifies, and slides, so it holds no copy of the whole text.
+        document_(text, window),
         cursor_(document_, structural::classifierOf(chosenInstructionSet()), listener_) {}
 
   std::vector<Finding> run();
@@ -237,10 +239,16 @@ void Scanner::declaration() {
     names.push_back(std::move(name));
     values.push_back(std::move(value));
   }
+  // The reader ends it at its '?' and passes the next byte whatever it is.
+  const bool otherEnd = more() && cursor_.current() == '?' && !cursor_.startsWith("?>");
   if (more() && cursor_.current() == '?') stepUpTo(2);
   afterDeclaration_ = here();
+  // The reader passes any text before it; a standard reader only a byte
+  // order mark.
+  const std::string_view before = text_.substr(0, at);
+  const bool textBefore = !before.empty() && before != "\xEF\xBB\xBF";
   const std::string_view written = text_.substr(at, here() - at);
-  if (written == acceptedDeclaration()) return;
+  if (written == acceptedDeclaration() && !textBefore) return;
 
   const auto lower = [](std::string s) {
     for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -264,6 +272,8 @@ void Scanner::declaration() {
   }
   if (caseDiffers) differences.emplace_back("case");
   if (otherSeparators) differences.emplace_back("separators");
+  if (otherEnd) differences.emplace_back("its end (the reader ends it at its '?')");
+  if (textBefore) differences.emplace_back("text before it (the reader passes it, a standard reader takes only a byte order mark)");
   if (attributesDiffer) differences.emplace_back("attributes");
   if (differences.empty()) return;  // written otherwise, but as the reader takes it
   std::string named;
@@ -568,7 +578,7 @@ void Scanner::readerFault() {
 
 std::vector<Finding> Scanner::run() {
   runReader();
-  skipBlanks();  // as the reader does, up to the first '<'
+  cursor_.advanceTo<structural::Open>();  // as the reader does
   if (more()) declaration();
   while (more()) {
     text();
@@ -595,6 +605,6 @@ std::vector<Finding> Scanner::run() {
 
 }  // namespace
 
-std::vector<Finding> checkText(std::string_view text) { return Scanner(text).run(); }
+std::vector<Finding> checkText(std::string_view text, std::size_t window) { return Scanner(text, window).run(); }
 
 }  // namespace objtable::check

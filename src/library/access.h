@@ -97,6 +97,7 @@ struct Access {
     result.size_ = size;
     return result;
   }
+  static const Result& statusOf(const DocumentResult& whole) noexcept { return whole.status_; }
   static DocumentResult ofDocumentFailure(Result status) {
     DocumentResult result;
     result.status_ = std::move(status);

@@ -79,7 +79,7 @@ struct Case {
 
 void check(const Case& c) {
   SCOPED_TRACE(c.name);
-  testing::exportCase("export", testing::containerOf(c.document));
+  testing::exportCase("export", testing::containerOf(c.document), c.name);
   for (const std::size_t window : testing::WindowSizes) {
     SCOPED_TRACE("window " + std::to_string(window));
     DocumentText document(c.document, window);

@@ -8,7 +8,7 @@
 
 namespace objtable::testing {
 
-void exportCase(std::string_view table, std::string_view container) {
+void exportCase(std::string_view table, std::string_view container, std::string_view) {
   const char* dir = std::getenv("OBJTABLE_CASE_DIR");
   if (dir == nullptr || *dir == '\0') return;
   static std::mutex lock;

@@ -7,6 +7,7 @@
 
 namespace objtable::testing {
 
-void exportCase(std::string_view table, std::string_view container);
+// `name`: the case's own, for stages that expect something of each case.
+void exportCase(std::string_view table, std::string_view container, std::string_view name = {});
 
 }  // namespace objtable::testing

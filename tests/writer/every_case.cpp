@@ -13,7 +13,7 @@
 
 namespace objtable::testing {
 
-void rewriteEveryCase(std::string_view, std::string_view container) {
+void rewriteEveryCase(std::string_view, std::string_view container, std::string_view) {
   const std::span<const std::byte> source(reinterpret_cast<const std::byte*>(container.data()), container.size());
   const Result read = readBytes(source);
   if (!read) {
