@@ -11,6 +11,7 @@
   const status = document.getElementById("objtable-status");
   const picker = document.getElementById("objtable-pick");
   const waiting = new Map();  // id: what to do with its reading
+  const checking = new Map();  // id: what to do with its findings
   let nextId = 0;
   let pending = 0;
   let shown = Promise.resolve();  // sections appear in the order the files came
@@ -23,8 +24,9 @@
       performance.mark("objtable-ready");  // for timing tools: the page can read
       return;
     }
-    waiting.get(message.id)(message);
-    waiting.delete(message.id);
+    const answers = message.findings !== undefined ? checking : waiting;
+    answers.get(message.id)(message);
+    answers.delete(message.id);
   };
 
   const Columns = ObjtableView.COLUMNS;
@@ -88,20 +90,20 @@
     section.querySelector("h2").after(box);
   }
 
+  // Returns the section where the file's findings go, if any.
   function show(name, { result, columns, timing }) {
     performance.mark("objtable-file-read", { detail: timing }); // timing: the worker's steps
     if (result.outcome !== "Table") {
       view.add({ path: name, error: ObjtableWasm.errorClassOf(result), message: result.message + placeOf(result) });
       // A container that did not inflate has no document to check.
       const failures = document.querySelectorAll("section.objtable-failure");
-      if (result.outcome === "DocumentError") showFindings(failures[failures.length - 1], result.findings);
-      return;
+      return result.outcome === "DocumentError" ? failures[failures.length - 1] : null;
     }
     view.add({ path: name, columns });
     performance.mark("objtable-file-shown");
     const sections = document.querySelectorAll("section.objtable-file");
     saveButtons(sections[sections.length - 1], name, columns);
-    showFindings(sections[sections.length - 1], result.findings);
+    return sections[sections.length - 1];
   }
 
   function read(files) {
@@ -112,15 +114,18 @@
       const id = nextId++;
       ++pending;
       const reading = new Promise((resolve) => waiting.set(id, resolve));
+      const checked = new Promise((resolve) => checking.set(id, resolve));
       worker.postMessage({ id, file });
+      // The table is drawn first; its findings follow when the check is done.
       shown = shown.then(() => reading).then((message) => {
-        show(file.name, message);
-        if (--pending === 0) {
-          requestAnimationFrame(() => {
-            performance.mark("objtable-read-done");  // every file given so far is drawn
-            view.done();
-          });
-        }
+        const section = show(file.name, message);
+        if (pending === 1) requestAnimationFrame(() => performance.mark("objtable-read-done"));  // the tables drawn
+        return checked.then((check) => {
+          if (section) showFindings(section, check.findings);
+          performance.mark("objtable-file-checked", { detail: check.timing });
+        });
+      }).then(() => {
+        if (--pending === 0) requestAnimationFrame(() => view.done());  // every file given so far is drawn
       });
     }
   }
