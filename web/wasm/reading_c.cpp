@@ -22,13 +22,36 @@ struct objtable_check {
   std::vector<objtable::Finding> findings;
 };
 
+// Leaves the elements a vector is resized to unset: every one is written
+// before it is read, and clearing some 100 MiB would cost a tenth of the read.
+template <typename T>
+struct LeftUnset : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = LeftUnset<U>;
+  };
+  LeftUnset() = default;
+  template <typename U>
+  LeftUnset(const LeftUnset<U>&) noexcept {}
+  template <typename U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+template <typename T>
+using Filled = std::vector<T, LeftUnset<T>>;
+
 // The view's columns of a reading, made in the pass that joins its values:
 // where each value starts, the three numbers, and the types and players
 // numbered in order of first appearance (distinct by their bytes).
 struct ViewColumns {
-  std::vector<std::uint32_t> starts;  // of value k (6 a row), one past the last value's NUL at the end
-  std::vector<double> x, y, angle;     // NaN where the value is not a plain decimal: see `unparsed`
-  std::vector<std::int32_t> type, player;
+  Filled<std::uint32_t> starts;  // of value k (6 a row), one past the last value's NUL at the end
+  Filled<double> x, y, angle;     // NaN where the value is not a plain decimal: see `unparsed`
+  Filled<std::int32_t> type, player;
   std::vector<std::uint32_t> typeFirst, playerFirst;  // the value index of each one's first appearance
   std::vector<std::uint32_t> unparsed;                // value indices of numbers left to the page's rule
 };
@@ -36,7 +59,7 @@ struct ViewColumns {
 struct objtable_reading {
   objtable::Result result;
   std::string message;
-  std::vector<unsigned char> values;
+  Filled<unsigned char> values;
   ViewColumns columns;
   // Memory ran out while this interface copied the result out.
   bool outOfMemory = false;
@@ -239,7 +262,7 @@ void joinValues(const Table& table, objtable_reading& out, bool withColumns) {
     const auto valueOf = [&](Field f) { return values[static_cast<std::size_t>(f)]; };
     c.type[i] = types.index(valueOf(Field::Type), field(Field::Type), c.typeFirst);
     c.player[i] = players.index(valueOf(Field::Player), field(Field::Player), c.playerFirst);
-    const std::pair<Field, std::vector<double>*> numbers[] = {
+    const std::pair<Field, Filled<double>*> numbers[] = {
         {Field::PosX, &c.x}, {Field::PosY, &c.y}, {Field::Orientation, &c.angle}};
     for (const auto& [f, column] : numbers) {
       if (!plainNumber(valueOf(f), (*column)[i])) {
