@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-#if defined(__SSE2__) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+// glibc's own record of the processor (its header is C that clang's C++
+// rejects, so clang builds ask the compiler's runtime instead).
+#if defined(__SSE2__) && defined(__GLIBC__) && !defined(__clang__) && __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
 #define OBJTABLE_LOADER_CPU_FEATURES 1
 #endif
