@@ -37,6 +37,15 @@ inline void copyValue(char* to, const char* from, std::size_t n) noexcept {
   }
 }
 
+// Both forms of the table take the same rows: a value over MaxValue comes
+// only from fromObjects or a stage of the tests' own, since the readers
+// accept no longer value.
+void refuseOverlongValues(const Row& row) {
+  const std::size_t anyLength = row.type.size() | row.posX.size() | row.posY.size() | row.orientation.size() |
+                                row.player.size() | row.name.size();  // over MaxValue when one is
+  if (anyLength > MaxValue) throw std::length_error("value too long for the table");
+}
+
 }  // namespace
 
 char* RowArena::allot(std::size_t bytes) {
@@ -77,15 +86,10 @@ char* write(char* at, const Row& row) noexcept {
 }  // namespace row_text
 
 void Table::Storage::addRow(const Row& row) {
+  refuseOverlongValues(row);
   const std::string_view values[] = {row.type, row.posX, row.posY, row.orientation, row.player, row.name};
-  std::size_t anyLength = 0;  // every length or-ed: over MaxValue when one is
   std::size_t longLengths = 0;
-  for (const std::string_view value : values) {
-    anyLength |= value.size();
-    longLengths += value.size() >= 0x80;
-  }
-  // Only from fromObjects: the readers accept no longer value.
-  if (anyLength > MaxValue) throw std::length_error("value too long for the table");
+  for (const std::string_view value : values) longLengths += value.size() >= 0x80;
   // The lengths, then the text.
   char* at = arena_.allot(std::size(values) + longLengths + row_text::sizeOf(row));
   for (const std::string_view value : values) {
@@ -101,7 +105,7 @@ void Table::Storage::addRow(const Row& row) {
 }
 
 void TableText::addRow(const Row& row) {
-  // The readers accept no value over TokenLimit, so every row fits a piece.
+  refuseOverlongValues(row);  // and so every row fits one piece
   row_text::write(arena_.allot(row_text::sizeOf(row)), row);
   ++rows_;
 }
