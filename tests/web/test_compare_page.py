@@ -21,32 +21,14 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "python"))
-from containers import DECLARATION, comparison_cases, container, container_of, document, object_xml  # noqa: E402
+from containers import DECLARATION, comparison_cases, container, container_of, document  # noqa: E402
 from headless import chromium, wait_ready  # noqa: E402
+from layouts import element_lines, pretty  # noqa: E402
 from page_checks import cell  # noqa: E402
 
 PAGE = pathlib.Path(os.environ["OBJTABLE_PAGE"]).resolve()
 CASES = comparison_cases()
 CROWD = [(b"T%02d" % (i % 30), b"%d" % (i % 50), b"%d" % (i // 50), b"90", b"%d" % (i % 3), b"C%d" % i) for i in range(2500)]
-
-
-def pretty(rows, names: dict[int, bytes] | None = None) -> bytes:
-    """A document laid out on many lines: each object over nine, its Name
-    replaced where `names` says (a value the check notes, say)."""
-    objects = []
-    for k, row in enumerate(rows):
-        row = (*row[:5], (names or {}).get(k, row[5]))
-        objects.append(object_xml(row).replace(b"><", b">\n    <").replace(b"\n    </Object>", b"\n  </Object>"))
-    return DECLARATION + b"\n<Scenario>\n<Info><Title>t</Title></Info>\n<Objects>\n  " + b"\n  ".join(objects) + b"\n</Objects>\n</Scenario>\n"
-
-
-def lines_of(doc: bytes, k: int) -> tuple[int, int]:
-    """The 1-based first and last line of object k's element."""
-    begin = -1
-    for _ in range(k + 1):
-        begin = doc.index(b"<Object>", begin + 1)
-    end = doc.index(b"</Object>", begin) + len(b"</Object>") - 1
-    return doc.count(b"\n", 0, begin) + 1, doc.count(b"\n", 0, end) + 1
 
 
 @pytest.fixture(scope="module")
@@ -210,7 +192,7 @@ def test_the_document_shows_the_selected_objects_element_and_the_findings_at_the
     assert lines[1]["text"] == DECLARATION.decode() and not any("selected" in v["class"] for v in lines.values())
     # An object selected in the table: its element marked, in view.
     cell(section, 30, "name").click()
-    first, last = lines_of(doc, 30)
+    first, last = (line + 1 for line in element_lines(doc, 30))
     wait_shown(page, section, first)
     lines = document_lines(section)
     assert sorted(n for n, v in lines.items() if "selected" in v["class"]) == list(range(first, last + 1))

@@ -38,12 +38,15 @@ const ObjtableCompareView = (() => {
   }
 
   // One map of both files: every object of the later file where it is now,
-  // then the removed ones where they were.
+  // then the removed ones where they were. `before` holds only the rows of
+  // the earlier file the differences name; beforeRow(index) finds one.
   class Combined {
-    constructor(before, after, differences) {
+    constructor(before, beforeIndices, after, differences) {
       this.before = before;
+      const rowOf = new Map(Array.from(beforeIndices, (index, row) => [index, row]));
+      this.beforeRow = (index) => rowOf.get(index);
       this.after = after;
-      const removed = differences.filter((d) => d.kind === "removed").map((d) => Number(d.before));
+      const removed = differences.filter((d) => d.kind === "removed").map((d) => this.beforeRow(Number(d.before)));
       const n = (this.count = after.count + removed.length);
       this.x = new Float64Array(n);
       this.y = new Float64Array(n);
@@ -117,7 +120,7 @@ const ObjtableCompareView = (() => {
           marks[this.data.kind[row]].arc(sx, sy, 5, 0, 2 * Math.PI);
         }
         if (d.kind !== "changed" || !d.fields.some((f) => f.field === "pos_x" || f.field === "pos_y")) return;
-        const b = Number(d.before);
+        const b = this.data.beforeRow(Number(d.before));
         const ox = this.screenX(before.x[b]), oy = this.screenY(before.y[b]);
         if (!placed || !Number.isFinite(ox) || !Number.isFinite(oy)) return;
         moves.moveTo(ox, oy);
@@ -250,7 +253,7 @@ const ObjtableCompareView = (() => {
   function summary(differences, before, after) {
     const counts = Object.fromEntries(KINDS.map((kind) => [kind, 0]));
     for (const d of differences) counts[d.kind]++;
-    const sizes = ` (${counted(before.count, "object", "objects")}, then ${counted(after.count, "object", "objects")})`;
+    const sizes = ` (${counted(before, "object", "objects")}, then ${counted(after, "object", "objects")})`;
     if (differences.length === 0) return `The two maps hold the same objects${sizes}.`;
     return `${counts.changed.toLocaleString("en")} changed, ${counts.added.toLocaleString("en")} added, ` +
       `${counts.removed.toLocaleString("en")} removed${sizes}.`;
@@ -286,10 +289,10 @@ const ObjtableCompareView = (() => {
       section.append(element("p", "message", `Could not compare: ${answer.failed}`));
       return section;
     }
-    const before = new FileData(answer.before), after = new FileData(answer.after);
+    const before = new FileData(ObjtableColumns.columnsOfRows(answer.before.rows)), after = new FileData(answer.after);
     const differences = differencesOf(answer.differences);
-    const data = new Combined(before, after, differences);
-    section.append(element("p", "compare-summary", summary(differences, before, after)));
+    const data = new Combined(before, answer.before.indices, after, differences);
+    section.append(element("p", "compare-summary", summary(differences, answer.before.count, after.count)));
     const panes = element("div", "panes");
     const mapPane = element("div", "map-pane"), tablePane = element("div", "table-pane");
     const mapHost = element("div", "map");

@@ -28,7 +28,7 @@ struct objtable_document {
   objtable::DocumentResult out;
   std::string message;
   std::size_t lines = 1;
-  std::vector<std::uint32_t> marks;        // the start of lines 0, 64, 128, ...
+  std::vector<std::uint32_t> marks{0};     // the start of lines 0, 64, 128, ...
   std::vector<std::uint32_t> objectLines;  // two per object
 };
 
@@ -48,7 +48,6 @@ void findLines(objtable_document& d, const std::vector<ObjectPlace>& objects) {
     const ObjectPlace& o = objects[k / 2];
     return k % 2 == 0 ? o.begin : o.end - 1;  // end is one past the '>'
   };
-  d.marks.push_back(0);
   if (text.empty()) return;  // one empty line, and no objects
   for (;;) {
     const void* found = std::memchr(text.data() + lineStart, '\n', text.size() - lineStart);

@@ -31,6 +31,7 @@
     const answer = ask({ task: "compare", before, after });
     ++pending;
     shown = shown.then(() => answer).then((message) => {
+      performance.mark("objtable-compare-answered", { detail: message.timing });
       ObjtableCompareView.add(document.querySelector("#objtable .objtable-sections"), before.name, after.name, message);
       performance.mark("objtable-compare-shown");
       if (--pending === 0) requestAnimationFrame(() => view.done());

@@ -11,18 +11,51 @@ const ObjtableWorkerTasks = (() => {
   const bytesOf = async (file) => new Uint8Array(await file.arrayBuffer());
   const failure = (message) => ({ failed: message });
 
+  // The rows of the earlier file that `differences` (the C interface's
+  // rows: kind, before, ...) name: {indices, rows}, in index order, found in
+  // one pass over the reading's NUL-ended values.
+  function rowsNamed(values, differences) {
+    const named = new Set();
+    const fields = ObjtableWasm.rowsOf(differences.values, differences.count);
+    for (const [, index] of fields) if (index !== "") named.add(Number(index));
+    const indices = Int32Array.from(named).sort();
+    const rows = [];
+    const text = new TextDecoder();
+    let ended = 0, at = 0; // values ended before `at`
+    for (const wanted of indices) {
+      for (const until = 6 * wanted; ended < until; at++) if (values[at] === 0) ended++;
+      const row = [];
+      for (let k = 0; k < 6; k++, ended++) {
+        const end = values.indexOf(0, at);
+        row.push(text.decode(values.subarray(at, end)));
+        at = end + 1;
+      }
+      rows.push(row);
+    }
+    return { indices, rows };
+  }
+
   const tasks = {
-    // {before, after} (Files): both read once, their columns, and the
-    // library's differences.
+    // {before, after} (Files): both read once, the library's differences,
+    // the later file's columns (its map), and of the earlier file only the
+    // rows the differences name (a removed object's values, a moved one's
+    // old place), as rows of six strings with their indices.
     async compare({ before, after }) {
-      const both = reader.compareReadings(await bytesOf(before), await bytesOf(after));
+      const started = performance.now();
+      const bytes = await Promise.all([bytesOf(before), bytesOf(after)]);
+      const opened = performance.now();
+      const both = reader.compareReadings(...bytes);
       if (!both) return [failure("out of memory")];
+      const compared = performance.now();
       for (const [file, reading] of [[before, both.before], [after, both.after]]) {
         if (reading.outcome !== "Table") return [failure(`${file.name}: ${reading.message}`)];
       }
-      const sides = [both.before, both.after].map((r) => ObjtableColumns.columnsOf(r.values, r.count));
-      const answer = { before: sides[0], after: sides[1], differences: both.differences };
-      return [answer, [...sides.flatMap(ObjtableColumns.transfer), both.differences.values.buffer]];
+      const later = ObjtableColumns.columnsOf(both.after.values, both.after.count);
+      const earlier = { count: both.before.count, ...rowsNamed(both.before.values, both.differences) };
+      // For timing tools: the worker's own steps, in milliseconds.
+      const timing = { open: opened - started, compare: compared - opened, columns: performance.now() - compared };
+      const answer = { before: earlier, after: later, differences: both.differences, timing };
+      return [answer, [...ObjtableColumns.transfer(later), both.differences.values.buffer]];
     },
     // {key, file}: the file's document opened (one replaced under the same
     // key): its line count and its objects' lines.
