@@ -10,6 +10,7 @@ Run by scripts/web.sh with OBJTABLE_PAGE (the page) set."""
 
 from __future__ import annotations
 
+import json
 import os
 import pathlib
 import sys
@@ -236,3 +237,21 @@ def test_a_document_that_does_not_read_shows_its_error_at_its_line(page, folder)
     line = doc.count(b"\n", 0, doc.index(b"</Typo>")) + 1
     errors = [n for n, v in document_lines(section).items() if "error" in v["class"]]
     assert errors == [line] and "</Typo>" in document_lines(section)[line]["text"]
+
+
+def test_comparing_and_the_document_request_nothing(folder):
+    with chromium() as driver:
+        driver.get("about:blank")
+        driver.get_log("performance")  # the browser's own start, before the page
+        driver.get(PAGE.as_uri())
+        wait_ready(driver)
+        compare_two(driver, folder, "crowd.qzf", "crowd-later.qzf")
+        driver.find_element(By.ID, "objtable-compare").click()
+        pick(driver, driver.find_element(By.ID, "objtable-pick"), [folder / "pretty.qzf"])
+        section = driver.find_element(By.CSS_SELECTOR, "section.objtable-file")
+        section.find_element(By.CSS_SELECTOR, "button.objtable-show-document").click()
+        wait_shown(driver, section, 1)
+        events = [json.loads(entry["message"])["message"] for entry in driver.get_log("performance")]
+        requested = [event["params"]["request"]["url"] for event in events if event["method"] == "Network.requestWillBeSent"]
+        assert requested[0] == PAGE.as_uri() and all(url.startswith("blob:null/") for url in requested[1:]), requested
+        assert [entry for entry in driver.get_log("browser") if entry["level"] != "INFO"] == []

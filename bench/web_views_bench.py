@@ -1,12 +1,15 @@
-"""The drop page's comparison of two maps against the Python command's
-(`--compare`, the same library natively), side by side in one run: a copy
-of FILE with 100 objects changed is made with the module's writer
-(`objtable.edit`: 25 renamed, 25 moved, 25 removed, 25 copies inserted,
-spread over the map), then each round the command compares the two with
-its output discarded, and the page in headless Chromium compares them (both
-picked with "Compare", to the comparison drawn: the page's own marks).
+"""The drop page's views beside the table, in headless Chromium. The
+comparison of two maps against the Python command's (`--compare`, the same
+library natively), side by side in one run: a copy of FILE with 100 objects
+changed is made with the module's writer (`objtable.edit`: 25 renamed, 25
+moved, 25 removed, 25 copies inserted, spread over the map), then each
+round the command compares the two with its output discarded, and the page
+compares them (both picked with "Compare", to the comparison drawn: the
+page's own marks). Then the document view of FILE: from "Show document"
+to its first lines drawn, and from the last object selected (End in the
+table) to its lines drawn.
 
-    PYTHONPATH=build-python/python python3 bench/web_compare_bench.py PAGE FILE [ROUNDS]    (default 3)
+    PYTHONPATH=build-python/python python3 bench/web_views_bench.py PAGE FILE [ROUNDS]    (default 3)
 """
 
 from __future__ import annotations
@@ -26,7 +29,7 @@ CHANGES = 100
 MARK = "const m = performance.getEntriesByName(arguments[0]); return m.length ? m[m.length - 1].startTime : null;"
 DETAIL = "const m = performance.getEntriesByName('objtable-compare-answered'); return m[m.length - 1].detail;"
 WorkerSteps = [("open", "worker: both files' bytes"), ("compare", "worker: both read and compared (WebAssembly)"),
-               ("columns", "worker: both files' columns made")]
+               ("columns", "worker: the later file's columns, the earlier file's rows named")]
 
 
 def changed_copy(source: pathlib.Path, target: pathlib.Path) -> None:
@@ -92,6 +95,48 @@ def main(page: str, file: str, rounds: int) -> None:
     print(f"| page / command, pair by pair | {statistics.median(ratios):.2f} | {min(ratios):.2f} | {max(ratios):.2f} |")
     if errors:
         print("console:", errors)
+    document_view(page, source, rounds)
+
+
+# Polls until the document view has drawn, the selected lines among its
+# lines when `selected`; resolves to the time it took.
+SHOWN = """
+const [section, selected, start, done] = arguments;
+(function check() {
+  const view = section.querySelector('.objtable-document');
+  if (view.dataset.state === 'shown' && (!selected || view.querySelector('.line.selected'))) done(performance.now() - start);
+  else setTimeout(check, 2);
+})();
+"""
+
+
+def document_view(page: str, source: pathlib.Path, rounds: int) -> None:
+    opened, selected = [], []
+    with chromium() as driver:
+        for round_ in range(rounds + 1):
+            driver.get(pathlib.Path(page).resolve().as_uri())
+            wait_ready(driver, poll_ms=5, timeout=600)
+            driver.execute_script("document.body.dataset.ready = '0'")
+            driver.find_element("id", "objtable-pick").send_keys(str(source))
+            wait_ready(driver, poll_ms=5, timeout=600)
+            driver.set_script_timeout(600)
+            section = driver.find_element("css selector", "section.objtable-file")
+            start = driver.execute_script("arguments[0].querySelector('button.objtable-show-document').click();"
+                                          " return performance.now()", section)
+            took = driver.execute_async_script(SHOWN, section, False, start)
+            start = driver.execute_script(
+                "arguments[0].querySelector('table.objects').dispatchEvent(new KeyboardEvent('keydown', { key: 'End' }));"
+                " return performance.now()", section)
+            moved = driver.execute_async_script(SHOWN, section, True, start)
+            if round_ > 0:
+                opened.append(took)
+                selected.append(moved)
+    print(f"\nthe document view of {source.name}, {rounds} rounds after one warm-up")
+    print("| what | median (ms) | min | max |")
+    print("|---|---:|---:|---:|")
+    for name, values in [("Show document to its first lines drawn", opened),
+                         ("the last object selected to its lines drawn", selected)]:
+        print(f"| {name} | {statistics.median(values):.0f} | {min(values):.0f} | {max(values):.0f} |")
 
 
 if __name__ == "__main__":
