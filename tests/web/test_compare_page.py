@@ -164,12 +164,14 @@ def document_lines(section) -> dict[int, dict]:
     """The lines the document view made: number: {text, classes}."""
     made = section.parent.execute_script(
         "return [...arguments[0].querySelectorAll('.document-lines .line')].map(n => [Number(n.dataset.line),"
-        " n.querySelector('.number').textContent, n.querySelector('.text').textContent, n.className, n.title])",
+        " n.querySelector('.number').textContent, n.querySelector('.text').textContent, n.className, n.title,"
+        " n.querySelector('.finding-note')?.textContent])",
         section,
     )
-    for number, shown, _, _, _ in made:
+    for number, shown, *_ in made:
         assert shown == str(number)
-    return {number: {"text": text, "class": set(classes.split()), "title": title} for number, _, text, classes, title in made}
+    return {number: {"text": text, "class": set(classes.split()), "title": title, "note": note}
+            for number, _, text, classes, title, note in made}
 
 
 def wait_shown(driver, section, line: int) -> None:
@@ -203,7 +205,8 @@ def test_the_document_shows_the_selected_objects_element_and_the_findings_at_the
     wait_shown(page, section, line)
     marked = document_lines(section)[line]
     assert {"finding", "warning"} <= marked["class"] and "Fish&nbsp;Salt" in marked["text"]
-    assert "unknown-entity" in marked["title"]
+    assert "unknown-entity" in marked["title"] and marked["note"].startswith("warning: &nbsp; is none of the five XML entities")
+    assert all(v["note"] is None for n, v in document_lines(section).items() if n != line)
 
 
 def test_a_large_document_is_made_a_screen_of_lines_at_a_time(page, folder):

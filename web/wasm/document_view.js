@@ -176,6 +176,7 @@ const ObjtableDocumentView = (() => {
       if (findings) {
         node.classList.add("finding", findings.some((f) => f.severity === "error") ? "error" : "warning");
         node.title = findings.map((f) => `column ${f.column}: ${f.severity}: ${f.message} [${f.kind}]`).join("\n");
+        node.append(element("span", "finding-note", findings.map((f) => `${f.severity}: ${f.message}`).join("; ")));
       }
       return node;
     }
