@@ -13,6 +13,7 @@ from __future__ import annotations
 import base64
 import html
 import importlib.util
+import json
 import pathlib
 import re
 import sys
@@ -52,6 +53,10 @@ def main(module_js: str, version: str, out: str) -> None:
     # have run, and a first large file would otherwise pay for that.
     sample = base64.b64encode((HERE.parents[1] / "examples" / "sample.qzf").read_bytes()).decode("ascii")
     binary += f'function objtableWarmUpFile() {{\n  return Uint8Array.from(atob("{sample}"), (c) => c.charCodeAt(0));\n}}\n'
+    # The columns worker's source, which the reading worker starts from a
+    # blob: URL of its own.
+    columns_worker = "\n".join([pages.script(VIEW, WORKER_VIEW), source(HERE / "columns_worker.js")])
+    binary += f"function objtableColumnsWorkerSource() {{\n  return {json.dumps(columns_worker)};\n}}\n"
     wrapper = source(HERE / "objtable_wasm.js")
     worker = "\n".join([module, wrapper, pages.script(VIEW, WORKER_VIEW), binary,
                         *(source(HERE / name) for name in WORKER_SCRIPTS)])

@@ -81,16 +81,17 @@
       },
       // The same, each file read once: {before, after, differences}, the two
       // readings as read() gives them (with their values when `values`)
-      // and the differences, null when one of the files is not a table
-      // (or memory ran out).
-      compareReadings(beforeBytes, afterBytes, values = true) {
-        const readings = [];
+      // and the differences, or null when memory ran out. The later file is
+      // read first, and its reading handed to `onAfter` at once, so that
+      // work on it can go on while the earlier file is read.
+      compareReadings(beforeBytes, afterBytes, values = true, onAfter = null) {
+        const readings = [0, 0];
         try {
-          for (const bytes of [beforeBytes, afterBytes]) {
-            readings.push(readingOf(bytes));
-            if (!readings[readings.length - 1]) return null;
-          }
-          const [before, after] = values ? readings.map(resultOf) : [null, null];
+          if (!(readings[1] = readingOf(afterBytes))) return null;
+          const after = values ? resultOf(readings[1]) : null;
+          if (onAfter) onAfter(after);
+          if (!(readings[0] = readingOf(beforeBytes))) return null;
+          const before = values ? resultOf(readings[0]) : null;
           const comparison = module._objtable_compare(readings[0], readings[1]);
           if (!comparison) return null;
           const at = module._objtable_comparison_values(comparison);

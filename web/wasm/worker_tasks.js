@@ -35,6 +35,28 @@ const ObjtableWorkerTasks = (() => {
     return { indices, rows };
   }
 
+  // The columns of a reading's values, made in a worker of their own (the
+  // view's columns.js alone, made when first needed) while this one goes
+  // on: the values are moved there, and the columns back.
+  // It is started before this worker reads (its script loads through this
+  // worker's event loop, which a reading holds).
+  let columnsWorker = null;
+  const columnsWaiting = [];
+  function startColumnsWorker() {
+    if (columnsWorker) return;
+    const source = objtableColumnsWorkerSource();  // the page puts it before this
+    columnsWorker = new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
+    columnsWorker.onmessage = (event) => columnsWaiting.shift()(event.data);
+    // A worker that cannot run answers nothing: every wait ends, empty.
+    columnsWorker.onerror = () => columnsWaiting.splice(0).forEach((resolve) => resolve(null));
+  }
+  function columnsElsewhere(values, count) {
+    startColumnsWorker();
+    const columns = new Promise((resolve) => columnsWaiting.push(resolve));
+    columnsWorker.postMessage({ values, count }, [values.buffer]);
+    return columns;
+  }
+
   const tasks = {
     // {before, after} (Files): both read once, the library's differences,
     // the later file's columns (its map), and of the earlier file only the
@@ -42,16 +64,21 @@ const ObjtableWorkerTasks = (() => {
     // old place), as rows of six strings with their indices.
     async compare({ before, after }) {
       const started = performance.now();
+      startColumnsWorker();
       const bytes = await Promise.all([bytesOf(before), bytesOf(after)]);
       const opened = performance.now();
-      const both = reader.compareReadings(...bytes);
+      let later = null;
+      const both = reader.compareReadings(...bytes, true, (reading) => {
+        if (reading.outcome === "Table") later = columnsElsewhere(reading.values, reading.count);
+      });
       if (!both) return [failure("out of memory")];
       const compared = performance.now();
       for (const [file, reading] of [[before, both.before], [after, both.after]]) {
         if (reading.outcome !== "Table") return [failure(`${file.name}: ${reading.message}`)];
       }
-      const later = ObjtableColumns.columnsOf(both.after.values, both.after.count);
       const earlier = { count: both.before.count, ...rowsNamed(both.before.values, both.differences) };
+      later = await later;
+      if (!later) return [failure("the later file's columns could not be made")];
       // For timing tools: the worker's own steps, in milliseconds.
       const timing = { open: opened - started, compare: compared - opened, columns: performance.now() - compared };
       const answer = { before: earlier, after: later, differences: both.differences, timing };
