@@ -105,7 +105,7 @@ const ObjtableCompareView = (() => {
     // differences stay visible among a million objects kept.
     draw() {
       super.draw();
-      if (!this.differences) return; // the constructor's first draw
+      if (!this.differences) return; // a draw before the constructor has them
       const context = this.canvas.getContext("2d");
       const { before, x, y, rows } = this.data;
       const moves = new Path2D(), old = new Path2D();
