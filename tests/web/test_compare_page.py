@@ -124,6 +124,21 @@ def selected_difference(section) -> list[tuple[str, str, str]]:
         section)]
 
 
+# How many of 30 points along the segment from world point a to b, away
+# from its ends, the map painted in the changes' orange (#ff7f0e).
+MOVE_PIXELS = """
+const [section, a, b] = arguments, map = section.objtableMap, ratio = map.ratio;
+const width = map.canvas.width, pixels = map.canvas.getContext('2d').getImageData(0, 0, width, map.canvas.height).data;
+let orange = 0;
+for (let k = 3; k < 27; k++) {
+  const t = k / 30, x = map.screenX(a[0] + t * (b[0] - a[0])), y = map.screenY(a[1] + t * (b[1] - a[1]));
+  const at = 4 * (Math.round(y * ratio) * width + Math.round(x * ratio));
+  if (pixels[at] > 200 && pixels[at + 1] > 80 && pixels[at + 1] < 170 && pixels[at + 2] < 80) orange++;
+}
+return orange;
+"""
+
+
 def test_compare_with_a_later_file_and_select_differences_on_map_and_table(page, folder):
     pick(page, page.find_element(By.ID, "objtable-pick"), [folder / "crowd.qzf"])
     file_section = page.find_element(By.CSS_SELECTOR, "section.objtable-file")
@@ -133,6 +148,9 @@ def test_compare_with_a_later_file_and_select_differences_on_map_and_table(page,
     # Object 1234 is 1233 after the removal of 100 before it, and moved.
     assert differences(section) == [("removed", "100", "", []),
                                     ("changed", "1234", "1233", [["pos_x", "34", "20"], ["pos_y", "24", "40"]])]
+    # The move drawn: a line in the changes' colour from the old position
+    # (34, 24) to the new (20, 40).
+    assert page.execute_script(MOVE_PIXELS, section, [34, 24], [20, 40]) >= 5
     # A difference chosen in the table is the object selected on the map:
     # the removed one is drawn after the later file's 2,499 objects.
     section.find_element(By.CSS_SELECTOR, 'table.differences tr[data-kind="removed"]').click()
