@@ -80,17 +80,29 @@ if ! cmp -s "$inputs/native.jsonl" "$inputs/wasm.jsonl"; then
 fi
 echo "equal on ${#cases[@]} inputs ($(cut -d'"' -f8 "$inputs/native.jsonl" | sort | uniq -c | tr -s ' ' | paste -sd,))"
 
+# Fails, with the first lines that differ, unless the module's output ($3)
+# is the native library's ($2); $1 names what they hold.
+same() {
+  if ! cmp -s "$2" "$3"; then
+    echo "the WebAssembly module's $1 and the native library's differ:" >&2
+    diff "$2" "$3" | head -20 >&2
+    exit 1
+  fi
+}
+
 # What changed between each input and the next, the same way.
 pairs=()
 for ((i = 0; i + 1 < ${#cases[@]}; i++)); do pairs+=("${cases[i]}" "${cases[i + 1]}"); done
 (cd "$inputs/cases" && "$native/web/wasm/reading_json" --compare "${pairs[@]}") >"$inputs/native-compare.jsonl"
 (cd "$inputs/cases" && node "$root/web/wasm/reading_json.js" "$module" --compare "${pairs[@]}") >"$inputs/wasm-compare.jsonl"
-if ! cmp -s "$inputs/native-compare.jsonl" "$inputs/wasm-compare.jsonl"; then
-  echo "the WebAssembly module's comparisons and the native library's differ:" >&2
-  diff "$inputs/native-compare.jsonl" "$inputs/wasm-compare.jsonl" | head -20 >&2
-  exit 1
-fi
+same comparisons "$inputs/native-compare.jsonl" "$inputs/wasm-compare.jsonl"
 echo "comparisons equal on $((${#pairs[@]} / 2)) pairs of inputs"
+
+# Each input's document as the document view has it: its lines and objects.
+(cd "$inputs/cases" && "$native/web/wasm/reading_json" --document "${cases[@]}") >"$inputs/native-document.jsonl"
+(cd "$inputs/cases" && node "$root/web/wasm/reading_json.js" "$module" --document "${cases[@]}") >"$inputs/wasm-document.jsonl"
+same documents "$inputs/native-document.jsonl" "$inputs/wasm-document.jsonl"
+echo "documents' lines and objects equal on ${#cases[@]} inputs"
 
 echo "-- the view's columns against its rows, and the map's geometry, under node"
 node tests/web/columns_test.js

@@ -193,8 +193,8 @@ const ObjtableMapView = (() => {
       const width = this.canvas.width, height = this.canvas.height, ratio = this.ratio;
       const image = new ImageData(width, height);
       const pixels = new Uint32Array(image.data.buffer);
-      const colours = Uint32Array.from(PALETTE, (hex) => {
-        const value = parseInt(hex.slice(1), 16); // RGBA bytes, read as one little-endian word
+      const colours = Uint32Array.from(PALETTE, (_, g) => {
+        const value = parseInt(this.data.colour(g).slice(1), 16); // RGBA bytes, read as one little-endian word
         return (0xff << 24 | (value & 0xff) << 16 | (value & 0xff00) | value >>> 16) >>> 0;
       });
       const half = Math.max(2, Math.round(2.5 * ratio));

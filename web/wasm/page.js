@@ -14,6 +14,29 @@
   let nextId = 0;
   let pending = 0;
   let shown = Promise.resolve();  // sections appear in the order the files came
+  const compareMode = ObjtableCompareView.modeSwitch(document.querySelector(".objtable-drop"));
+
+  // A task for the worker (worker_tasks.js): resolves to its answer.
+  function ask(message) {
+    const id = nextId++;
+    const answer = new Promise((resolve) => waiting.set(id, resolve));
+    worker.postMessage({ ...message, id });
+    return answer;
+  }
+
+  // The comparison of two files, in its section after those before it.
+  function compare(before, after) {
+    view.busy();
+    performance.mark("objtable-compare-start");
+    const answer = ask({ task: "compare", before, after });
+    ++pending;
+    shown = shown.then(() => answer).then((message) => {
+      performance.mark("objtable-compare-answered", { detail: message.timing });
+      ObjtableCompareView.add(document.querySelector("#objtable .objtable-sections"), before.name, after.name, message);
+      performance.mark("objtable-compare-shown");
+      if (--pending === 0) requestAnimationFrame(() => view.done());
+    });
+  }
 
   worker.onmessage = (event) => {
     const message = event.data;
@@ -88,13 +111,16 @@
     section.querySelector("h2").after(box);
   }
 
-  function show(name, { result, columns, timing }) {
+  function show(name, { result, columns, timing }, file) {
     performance.mark("objtable-file-read", { detail: timing }); // timing: the worker's steps
     if (result.outcome !== "Table") {
       view.add({ path: name, error: ObjtableWasm.errorClassOf(result), message: result.message + placeOf(result) });
       // A container that did not inflate has no document to check.
       const failures = document.querySelectorAll("section.objtable-failure");
-      if (result.outcome === "DocumentError") showFindings(failures[failures.length - 1], result.findings);
+      if (result.outcome === "DocumentError") {
+        showFindings(failures[failures.length - 1], result.findings);
+        ObjtableDocumentView.offer(failures[failures.length - 1], file, result.findings, ask);
+      }
       return;
     }
     view.add({ path: name, columns });
@@ -102,10 +128,14 @@
     const sections = document.querySelectorAll("section.objtable-file");
     saveButtons(sections[sections.length - 1], name, columns);
     showFindings(sections[sections.length - 1], result.findings);
+    const section = sections[sections.length - 1];
+    ObjtableCompareView.offerWith(section.querySelector("p.objtable-save"), (later) => compare(file, later));
+    ObjtableDocumentView.offer(section, file, result.findings, ask);
   }
 
   function read(files) {
     if (files.length === 0) return;
+    if (compareMode.checked && files.length === 2) return compare(files[0], files[1]);
     view.busy();
     performance.mark("objtable-read-start");
     for (const file of files) {
@@ -114,7 +144,7 @@
       const reading = new Promise((resolve) => waiting.set(id, resolve));
       worker.postMessage({ id, file });
       shown = shown.then(() => reading).then((message) => {
-        show(file.name, message);
+        show(file.name, message, file);
         if (--pending === 0) {
           requestAnimationFrame(() => {
             performance.mark("objtable-read-done");  // every file given so far is drawn

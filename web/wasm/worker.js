@@ -14,6 +14,7 @@ ready.then((reader) => postMessage({ ready: true, library: reader.libraryVersion
 onmessage = async (event) => {
   const { id, file } = event.data;
   const reader = await ready;
+  if (event.data.task) return ObjtableWorkerTasks.run(reader, event.data);  // worker_tasks.js
   let result;
   const started = performance.now();
   let opened = started;
