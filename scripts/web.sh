@@ -65,7 +65,7 @@ if [ ! -f "$native/CMakeCache.txt" ]; then
   cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 native=$(cd "$native" && pwd)  # the equality run calls it from other folders
-cmake --build "$native" --target reading_json reference_test library_test make_seeds fuzz_containers objtable -j 2
+cmake --build "$native" --target reading_json rewrite_native objtable_editing_c reference_test library_test make_seeds fuzz_containers objtable -j 2
 inputs=$build/equality
 bash tests/support/case_containers.sh "$native" "$inputs"
 
@@ -105,5 +105,6 @@ echo "$page: $(stat -c %s "$page") bytes"
 
 echo "-- the page in headless Chromium"
 OBJTABLE_PAGE="$page" OBJTABLE_READING_JSON="$native/web/wasm/reading_json" OBJTABLE_MODULE="$module" \
+  OBJTABLE_REWRITE="$native/web/wasm/rewrite_native" \
   bash scripts/pytest.sh 900 tests/web
 echo "web.sh: $((SECONDS - start)) s"

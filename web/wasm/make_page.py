@@ -49,7 +49,8 @@ def main(module_js: str, version: str, out: str) -> None:
     sample = base64.b64encode((HERE.parents[1] / "examples" / "sample.qzf").read_bytes()).decode("ascii")
     binary += f'function objtableWarmUpFile() {{\n  return Uint8Array.from(atob("{sample}"), (c) => c.charCodeAt(0));\n}}\n'
     wrapper = source(HERE / "objtable_wasm.js")
-    worker = "\n".join([module, wrapper, pages.script(VIEW, WORKER_VIEW), binary, source(HERE / "worker.js")])
+    worker = "\n".join([module, wrapper, source(HERE / "editing_wasm.js"), pages.script(VIEW, WORKER_VIEW), binary,
+                        source(HERE / "worker.js")])
     pieces = {
         "VIEW_STYLE": pages.style(VIEW),
         "PAGE_STYLE": source(HERE / "page.css"),

@@ -14,6 +14,7 @@
       message: "container rejected: out of memory", count: 0, values: new Uint8Array(0),
     });
     return {
+      module,  // for the writer's side (editing_wasm.js), in the same memory
       libraryVersion: text(module._objtable_library_version()),
       zlibVersion: text(module._objtable_zlib_version()),
       // bytes: a Uint8Array holding one whole container file.

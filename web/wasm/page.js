@@ -1,17 +1,28 @@
 // The drop page: files dropped on it or picked are each read in a worker
 // by the WebAssembly build of the library, then handed to the shared view.
-// A table can be saved as CSV or JSON lines, made in the page.
+// A table can be saved as CSV or JSON lines, made in the page, and edited
+// and saved as a map (editor.js, the writer in the worker).
 "use strict";
 (() => {
   const view = ObjtableView.mount(document.getElementById("objtable"));
   view.busy();
   window.objtableView = view;
+  view.change = ObjtableEditor.change; // (path, row, field, text): the cell editor's change
+  view.save = ObjtableEditor.save; // (path): "Save map"; resolves to the new container's bytes
   const source = document.getElementById("objtable-worker-source").textContent;
   const worker = new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
   const status = document.getElementById("objtable-status");
   const picker = document.getElementById("objtable-pick");
   const waiting = new Map();  // id: what to do with its reading
   let nextId = 0;
+  // A request to the worker, resolving to its answer (none for some
+  // editing requests: `answered` false).
+  function ask(message, transfer = [], answered = true) {
+    const id = nextId++;
+    const answer = answered ? new Promise((resolve) => waiting.set(id, resolve)) : null;
+    worker.postMessage({ id, ...message }, transfer);
+    return answer;
+  }
   let pending = 0;
   let shown = Promise.resolve();  // sections appear in the order the files came
 
@@ -88,7 +99,7 @@
     section.querySelector("h2").after(box);
   }
 
-  function show(name, { result, columns, timing }) {
+  function show(name, { id, result, columns, timing }) {
     performance.mark("objtable-file-read", { detail: timing }); // timing: the worker's steps
     if (result.outcome !== "Table") {
       view.add({ path: name, error: ObjtableWasm.errorClassOf(result), message: result.message + placeOf(result) });
@@ -102,6 +113,7 @@
     const sections = document.querySelectorAll("section.objtable-file");
     saveButtons(sections[sections.length - 1], name, columns);
     showFindings(sections[sections.length - 1], result.findings);
+    ObjtableEditor.attach(sections[sections.length - 1], name, id, ask);
   }
 
   function read(files) {
@@ -109,10 +121,8 @@
     view.busy();
     performance.mark("objtable-read-start");
     for (const file of files) {
-      const id = nextId++;
       ++pending;
-      const reading = new Promise((resolve) => waiting.set(id, resolve));
-      worker.postMessage({ id, file });
+      const reading = ask({ file });
       shown = shown.then(() => reading).then((message) => {
         show(file.name, message);
         if (--pending === 0) {
