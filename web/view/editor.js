@@ -245,6 +245,7 @@ const ObjtableEditor = (() => {
         const cell = event.target.closest("td[data-row]");
         if (!cell || cell.querySelector("input")) return;
         this.column = FIELDS.indexOf(cell.dataset.field);
+        this.markColumn();
         this.open(Number(cell.dataset.row), this.column);
       });
       table.addEventListener("keydown", (event) => {
@@ -263,9 +264,18 @@ const ObjtableEditor = (() => {
         event.preventDefault();
       });
       this.section.addEventListener("focusin", () => { lastUsed = this; });
-      this.state.on("select", () => { this.markColumn(); this.update(); });
+      this.state.on("select", () => { this.markColumn(); this.update(); this.prepare(); });
       this.state.on("filter", () => this.markColumn());
       this.dragging();
+    }
+
+    // An object selected may be changed next: the worker opens the file's
+    // source for the writer now (a large map's takes a second or two),
+    // not at every file read (it holds the whole document).
+    prepare() {
+      if (this.prepared === this.file) return;
+      this.prepared = this.file;
+      this.ask({ edit: "open", file: this.file }, [], false);
     }
 
     // The cell Enter edits, marked on the selected row.
@@ -448,8 +458,15 @@ const ObjtableEditor = (() => {
       data.placed += (Number.isFinite(data.x[row]) && Number.isFinite(data.y[row])) - wasPlaced;
       data.searchText = null;
       if (this.state.shown) this.state.filter({});
-      if (this.state.selected === row) this.map.selected(row, "map");
-      else this.map.draw();
+      const drawn = columns.some((column) => NUMERIC[column]); // a position or an arrow
+      const map = this.map;
+      if (this.state.selected !== row) {
+        if (drawn) map.draw();
+      } else if (drawn) {
+        map.selected(row, "map");
+      } else if (!map.tip.hidden && Number.isFinite(data.x[row]) && Number.isFinite(data.y[row])) {
+        map.show(row, map.screenX(data.x[row]), map.screenY(data.y[row])); // its values, the map as it was
+      }
     }
 
     // Buttons enabled as they can act, the unsaved changes counted.

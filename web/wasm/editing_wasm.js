@@ -43,6 +43,7 @@
 
     return {
       keep(file, bytes) { close(file); sources.set(file, { bytes, source: 0 }); },
+      open(file) { sourceOf(file); },
       close,
       // Plain text as the writer writes it, and why it would refuse that as
       // `field` of source object `object` ("" when it would not).
@@ -86,13 +87,18 @@
     };
   }
 
-  // One editing request of the page, {edit: "check" | "save" | "close",
-  // file, ...}: answered with the request's id, but for "close" (a file
-  // the page no longer edits: a saved file's reading took its place).
+  // One editing request of the page, {edit: "check" | "save" | "open" |
+  // "close", file, ...}: answered with the request's id, but for "open" (the
+  // source made ready for the changes to come) and "close" (a file the page
+  // no longer edits: a saved file's reading took its place).
   function answer(writer, message) {
     const { id, edit, file } = message;
     if (edit === "close") {
       writer.close(file);
+      return;
+    }
+    if (edit === "open") {
+      try { writer.open(file); } catch { /* the next check or save says why */ }
       return;
     }
     try {
