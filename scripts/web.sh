@@ -92,9 +92,10 @@ if ! cmp -s "$inputs/native-compare.jsonl" "$inputs/wasm-compare.jsonl"; then
 fi
 echo "comparisons equal on $((${#pairs[@]} / 2)) pairs of inputs"
 
-echo "-- the view's columns against its rows, and the map's geometry, under node"
+echo "-- the view's columns against its rows, the map's geometry and the editor's changes, under node"
 node tests/web/columns_test.js
 node tests/web/map_geometry_test.js
+node tests/web/editor_test.js
 
 echo "-- the page"
 version=$(sed -n 's/^project(objtable VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)

@@ -169,6 +169,10 @@ def test_each_control_then_undo_redo_and_save_as_the_native_writer_does(page, fo
     assert table_text(node) == after_all and unsaved(node) == 4
     assert node.find_element(By.CSS_SELECTOR, "button.objtable-redo").get_attribute("disabled") == "true"
 
+    # Closing the page now asks first; once saved, it does not.
+    leaving = "const e = new Event('beforeunload', { cancelable: true }); dispatchEvent(e); return e.defaultPrevented"
+    assert page.execute_script(leaving) is True
+
     # Saved: the native writer's bytes for the same changes, under the file's name.
     node.find_element(By.CSS_SELECTOR, "button.objtable-save").click()
     wait_for(page, "args[0].dataset.unsaved === '0'", node)
@@ -189,6 +193,7 @@ def test_each_control_then_undo_redo_and_save_as_the_native_writer_does(page, fo
     assert table_text(node) == text_of(expected)
     assert node.find_element(By.CSS_SELECTOR, "button.objtable-undo").get_attribute("disabled") == "true"
     assert "Saved harbour.qzf: 4 objects" in node.find_element(By.CSS_SELECTOR, ".edit-message").text
+    assert page.execute_script(leaving) is False
     events = [json.loads(entry["message"])["message"] for entry in page.get_log("performance")]
     assert not [event for event in events if event["method"] == "Network.requestWillBeSent"]  # nothing requested
 

@@ -624,6 +624,7 @@ const ObjtableEditor = (() => {
   return {
     attach,
     FIELDS,
+    Objects, // for the tests
     // The contract's calls: a change as the cell editor makes it (row as
     // data-row, field as data-field, text as typed), and the save.
     change: (path, row, field, text) => of(path).change(row, FIELDS.indexOf(field), text),
