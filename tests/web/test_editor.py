@@ -151,6 +151,7 @@ def test_each_control_then_undo_redo_and_save_as_the_native_writer_does(page, fo
     cell(node, 1, "type").click()
     node.find_element(By.CSS_SELECTOR, "button.objtable-delete").click()
     assert [row[0] for row in table_text(node)] == ["Tower", "Well", "Camp"]
+    assert page.find_element(By.CSS_SELECTOR, ".objtable-files .summary").text == "3 objects"
     cell(node, 0, "type").click()
     node.find_element(By.CSS_SELECTOR, "button.objtable-duplicate").click()
     assert [row[0] for row in table_text(node)] == ["Tower", "Tower", "Well", "Camp"] and selected(node) == [1]

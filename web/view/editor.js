@@ -478,6 +478,9 @@ const ObjtableEditor = (() => {
       const n = this.done.length;
       this.unsaved.textContent = n === 0 ? "No unsaved changes" : `${counted(n, "unsaved change", "unsaved changes")}`;
       this.section.dataset.unsaved = String(n);
+      // The file list's count of its objects, as they are now.
+      const summary = document.querySelector(`a[href="#${this.section.id}"] + .summary`);
+      if (summary) summary.textContent = ` ${counted(this.objects.count, "object", "objects")}`;
     }
 
     // The selected marker dragged to a new place: pressed within reach of
@@ -627,7 +630,7 @@ const ObjtableEditor = (() => {
     Objects, // for the tests
     // The contract's calls: a change as the cell editor makes it (row as
     // data-row, field as data-field, text as typed), and the save.
-    change: (path, row, field, text) => of(path).change(row, FIELDS.indexOf(field), text),
-    save: (path) => of(path).save(),
+    change: async (path, row, field, text) => of(path).change(row, FIELDS.indexOf(field), text),
+    save: async (path) => of(path).save(),
   };
 })();
