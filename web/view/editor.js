@@ -538,7 +538,8 @@ const ObjtableEditor = (() => {
         }).filter(([, before, after]) => before !== after);
         if (values.length === 0) { map.selected(row, "map"); return; }
         // Behind any change still being checked, so that rows stay as it saw them.
-        this.queue = this.queue.then(() => this.make({ kind: "set", row, values }));
+        const move = () => this.make({ kind: "set", row, values });
+        this.queue = this.queue.then(move, move);
       };
       canvas.addEventListener("pointerup", end, true);
       canvas.addEventListener("pointercancel", end, true);
