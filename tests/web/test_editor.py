@@ -28,7 +28,7 @@ from selenium.webdriver.common.keys import Keys
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "python"))
 sys.path.insert(0, str(ROOT / "tests" / "web"))
-from containers import container_of, document  # noqa: E402
+from containers import container, container_of, document  # noqa: E402
 from page_checks import cell, rows_shown, selected  # noqa: E402
 from test_drop_page import browser, native, page, pick, section  # noqa: E402,F401
 
@@ -44,9 +44,16 @@ ROWS = [
 FIELD_NUMBERS = {"type": 0, "pos_x": 1, "pos_y": 2, "orientation": 3, "player": 4, "name": 5}
 
 
+# An object whose Name element holds a text after its first: emptied, the
+# name would become that text.
+SHIFT = container(document([]).replace(b"<Objects>\n", b"<Objects>\n<O><T>a</T><P><X>1</X><Y>2</Y></P><R>0</R>"
+                                       b"<S></S><L>1</L><S></S><N>one<b></b>two</N></O>"))
+
+
 @pytest.fixture
 def folder(tmp_path: pathlib.Path) -> pathlib.Path:
     (tmp_path / NAME).write_bytes(container_of(ROWS))
+    (tmp_path / "shift.qzf").write_bytes(SHIFT)
     return tmp_path
 
 
@@ -224,6 +231,16 @@ def test_a_refused_value_shows_the_writers_reason_and_is_not_kept(page, folder):
     assert options == ["All players", "Player 1", "Player 2", "Player 7"]
     saved = page.execute_async_script("objtableView.save(arguments[0]).then(b => arguments[1](Array.from(b)))", NAME)
     assert bytes(saved) == native_rewrite(folder, ["set", "0", "4", b"7".hex(), "set", "2", "5", ""])
+    # The writer knows the source: an emptied Name over a later text is
+    # refused, for the object and for a copy of it alike.
+    pick(page, folder, ["shift.qzf"])
+    shift = section(page, "shift.qzf")
+    cell(shift, 0, "type").click()
+    shift.find_element(By.CSS_SELECTOR, "button.objtable-duplicate").click()
+    for row in (0, 1):
+        assert page.execute_script(change, "shift.qzf", row, "name", "") == "an empty name would make the element's next text the name"
+    assert page.execute_script(change, "shift.qzf", 1, "name", "three") is None
+    assert [row[5] for row in table_text(shift)] == ["one", "three"]
 
 
 def test_keyboard_alone_selects_edits_undoes_and_saves(page, folder):
