@@ -106,6 +106,23 @@ def document_of(container: bytes) -> bytes:
     return zlib.decompressobj().decompress(container[52:])
 
 
+def redrawn_whole(driver, path: str) -> bool:
+    """Whether the map's canvas, drawn again only where markers moved, is
+    what a whole draw makes: no marker left where it was, none missing. The
+    canvas is seen over white; the edges of strokes under a clip are blended
+    a few levels apart, a marker left or missing differs by far more."""
+    return driver.execute_script(
+        "const map = [...document.querySelectorAll('section.objtable-file')].find(s => s.dataset.path === arguments[0]).objtableMap;"
+        "const pixels = () => { const copy = document.createElement('canvas'); copy.width = map.canvas.width; copy.height = map.canvas.height;"
+        "  const context = copy.getContext('2d', { willReadFrequently: true });"
+        "  context.fillStyle = '#fff'; context.fillRect(0, 0, copy.width, copy.height); context.drawImage(map.canvas, 0, 0);"
+        "  return context.getImageData(0, 0, copy.width, copy.height).data; };"
+        "const now = pixels(); map.draw(); const whole = pixels();"
+        "return now.every((value, i) => Math.abs(value - whole[i]) <= 100);",
+        path,
+    )
+
+
 def unsaved(node) -> int:
     return int(node.get_attribute("data-unsaved"))
 
@@ -144,7 +161,9 @@ def test_each_control_then_undo_redo_and_save_as_the_native_writer_does(page, fo
     start = page.execute_script("return objtableView.locate(arguments[0], 2)", NAME)
     x, y = round(start["x"]), round(start["y"])  # in the window, as the pointer moves
     drag = ActionBuilder(page)
-    drag.pointer_action.move_to_location(x, y).pointer_down().move_to_location(x + 20, y).move_to_location(x + 40, y - 30).pointer_up()
+    # Drawn on the way (a pause for a frame), released far from there.
+    (drag.pointer_action.move_to_location(x, y).pointer_down().move_to_location(x + 20, y + 40).pause(0.2)
+     .move_to_location(x + 40, y - 30).pointer_up())
     drag.perform()
     wait_for(page, "args[0].dataset.unsaved === '2'", node)
     moved_x, moved_y = cell(node, 2, "pos_x").text, cell(node, 2, "pos_y").text
@@ -153,6 +172,7 @@ def test_each_control_then_undo_redo_and_save_as_the_native_writer_does(page, fo
     scale = page.execute_script("return document.querySelector('section.objtable-file').objtableMap.scale")
     assert abs(end["x"] - x - 40) <= 1 and abs(y - end["y"] - 30) <= 0.05 * scale + 1
     assert float(moved_x) > -8.125 and float(moved_y) > 2.5  # right and up: y grows upwards
+    assert redrawn_whole(page, NAME)
 
     # Delete, then duplicate: the copy after its original, selected.
     cell(node, 1, "type").click()
@@ -204,6 +224,21 @@ def test_each_control_then_undo_redo_and_save_as_the_native_writer_does(page, fo
     assert page.execute_script(leaving) is False
     events = [json.loads(entry["message"])["message"] for entry in page.get_log("performance")]
     assert not [event for event in events if event["method"] == "Network.requestWillBeSent"]  # nothing requested
+
+
+@pytest.mark.parametrize("count", [4, 6000])  # markers as paths, and set pixel by pixel
+def test_a_marker_moved_or_turned_is_drawn_as_a_whole_draw_draws_it(page, folder, count):
+    rows = [(b"T%d" % (i % 4), b"%d.5" % (i % 80), b"%d" % (i // 80), b"45", b"%d" % (i % 3), b"N%d" % i) for i in range(count)]
+    (folder / "many.qzf").write_bytes(container_of(rows))
+    pick(page, folder, ["many.qzf"])
+    node = section(page, "many.qzf")
+    cell(node, 2, "type").click()
+    change = "return objtableView.change('many.qzf', arguments[0], arguments[1], arguments[2])"
+    for row, field, text in [(2, "pos_x", "40.5"), (2, "pos_y", "30"), (2, "orientation", "200"), (3, "pos_x", "x")]:
+        assert page.execute_script(change, row, field, text) is None
+        assert redrawn_whole(page, "many.qzf"), (row, field, text)
+    node.find_element(By.CSS_SELECTOR, "button.objtable-undo").click()
+    assert redrawn_whole(page, "many.qzf")
 
 
 def test_a_refused_value_shows_the_writers_reason_and_is_not_kept(page, folder):

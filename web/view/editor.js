@@ -209,6 +209,7 @@ const ObjtableEditor = (() => {
       this.done = []; // the changes made, the last last
       this.undone = [];
       this.column = 0; // the column Enter edits
+      this.ghosts = []; // where a drag last drew its marker, drawn over at the change it makes
       this.queue = Promise.resolve(); // one change at a time, in the order asked
       this.bar();
       this.listen();
@@ -446,8 +447,9 @@ const ObjtableEditor = (() => {
         return;
       }
       this.back();
-      const data = this.state.data;
+      const data = this.state.data, map = this.map;
       const wasPlaced = Number.isFinite(data.x[row]) && Number.isFinite(data.y[row]);
+      const was = [map.screenX(data.x[row]), map.screenY(data.y[row])];
       for (const column of columns) {
         const value = this.objects.raw(row, column);
         if (NUMERIC[column]) [null, data.x, data.y, data.angle][column][row] = number(value);
@@ -458,15 +460,15 @@ const ObjtableEditor = (() => {
       data.placed += (Number.isFinite(data.x[row]) && Number.isFinite(data.y[row])) - wasPlaced;
       data.searchText = null;
       if (this.state.shown) this.state.filter({});
-      const drawn = columns.some((column) => NUMERIC[column]); // a position or an arrow
-      const map = this.map;
-      if (this.state.selected !== row) {
-        if (drawn) map.draw();
-      } else if (drawn) {
-        map.selected(row, "map");
-      } else if (!map.tip.hidden && Number.isFinite(data.x[row]) && Number.isFinite(data.y[row])) {
-        map.show(row, map.screenX(data.x[row]), map.screenY(data.y[row])); // its values, the map as it was
+      const now = [map.screenX(data.x[row]), map.screenY(data.y[row])];
+      const placed = Number.isFinite(data.x[row]) && Number.isFinite(data.y[row]);
+      if (this.state.selected === row) {
+        if (placed) map.show(row, ...now); // its values, where it is now
+        else map.tip.hidden = true;
       }
+      // A position or an arrow: the map drawn again about where the marker
+      // was (and, after a drag, where the drag last drew it) and is now.
+      if (columns.some((column) => NUMERIC[column])) map.drawAround([was, now, ...this.ghosts.splice(0)]);
     }
 
     // Buttons enabled as they can act, the unsaved changes counted.
@@ -503,7 +505,8 @@ const ObjtableEditor = (() => {
         event.stopImmediatePropagation();
         lastUsed = this;
         canvas.setPointerCapture(event.pointerId);
-        drag = { row, px, py, x: data.x[row], y: data.y[row], offsetX: dx, offsetY: dy, moved: false, frame: 0 };
+        drag = { row, px, py, x: data.x[row], y: data.y[row], offsetX: dx, offsetY: dy, moved: false, frame: 0,
+                 drawnAt: [px + dx, py + dy] };
       }, true);
       const worldAt = (px, py) => [map.centreX + (px + drag.offsetX - map.width / 2) / map.scale,
                                    map.centreY - (py + drag.offsetY - map.height / 2) / map.scale];
@@ -516,7 +519,15 @@ const ObjtableEditor = (() => {
         const data = this.state.data;
         [data.x[drag.row], data.y[drag.row]] = worldAt(px, py);
         map.tip.hidden = true;
-        if (!drag.frame) drag.frame = requestAnimationFrame(() => { if (drag) drag.frame = 0; map.draw(); });
+        if (!drag.frame) {
+          drag.frame = requestAnimationFrame(() => {
+            if (!drag) return;
+            drag.frame = 0;
+            const at = [map.screenX(data.x[drag.row]), map.screenY(data.y[drag.row])];
+            map.drawAround([drag.drawnAt, at]);
+            drag.drawnAt = at;
+          });
+        }
       }, true);
       const end = (event) => {
         if (!drag) return;
@@ -527,6 +538,7 @@ const ObjtableEditor = (() => {
         data.x[row] = drag.x;
         data.y[row] = drag.y;
         const [x, y] = worldAt(...point(event));
+        const drawnAt = drag.drawnAt;
         drag = null;
         if (!moved || event.type === "pointercancel") {
           map.selected(row, "map");
@@ -537,6 +549,7 @@ const ObjtableEditor = (() => {
           return [column, before, fixed(k === 0 ? x : y, decimalsOf(before))];
         }).filter(([, before, after]) => before !== after);
         if (values.length === 0) { map.selected(row, "map"); return; }
+        this.ghosts.push(drawnAt);
         // Behind any change still being checked, so that rows stay as it saw them.
         const move = () => this.make({ kind: "set", row, values });
         this.queue = this.queue.then(move, move);

@@ -88,6 +88,7 @@ const ObjtableMapView = (() => {
       reset.addEventListener("click", () => { this.fit(); this.draw(); });
       host.append(this.canvas, this.tip, reset);
       this.pinned = -1;
+      this.near = null; // while drawAround draws: whether a marker at a canvas point is drawn
       this.drawn = 0; // objects drawn in view, and whether their arrows were
       this.arrowsDrawn = false;
       this.listen();
@@ -152,6 +153,37 @@ const ObjtableMapView = (() => {
       if (this.pinned >= 0 && this.visible(this.pinned)) this.ring(context, this.pinned);
     }
 
+    // The map drawn again only about `points` (canvas pixels; where a
+    // marker was and is now), as draw() draws it there: a moved marker
+    // leaves the rest of a large map as it was. What it counts in view is
+    // left as the last whole draw counted it.
+    drawAround(points) {
+      const reach = ARROW_PX + 2 * RADIUS + 4; // a marker, its arrow and its ring
+      const boxes = points.filter(([px, py]) => Number.isFinite(px) && Number.isFinite(py));
+      if (boxes.length === 0) return;
+      const context = this.canvas.getContext("2d");
+      context.save();
+      context.setTransform(this.ratio, 0, 0, this.ratio, 0, 0);
+      context.beginPath();
+      // Boxes on whole device pixels: a clip's edge is then not blended.
+      const ratio = this.ratio, whole = (v) => Math.round(v * ratio) / ratio;
+      for (const [px, py] of boxes) context.rect(whole(px - reach), whole(py - reach), whole(2 * reach), whole(2 * reach));
+      context.clip();
+      context.clearRect(0, 0, this.width, this.height);
+      this.grid(context);
+      // Only the objects whose marker or arrow reaches into a box.
+      this.near = (sx, sy) => boxes.some(([px, py]) => Math.abs(sx - px) < 2 * reach && Math.abs(sy - py) < 2 * reach);
+      try {
+        if (this.data.placed <= SMALL_MARKERS) this.paths(context);
+        else this.pixels(context);
+        if (this.arrowsDrawn) this.arrows(context);
+      } finally {
+        this.near = null;
+      }
+      if (this.pinned >= 0 && this.visible(this.pinned)) this.ring(context, this.pinned);
+      context.restore();
+    }
+
     // Markers as paths filled in one pass, a few fills however many objects
     // there are: per player (or type) and per stripe of the rows, the
     // stripes drawn in turn so that no player always covers the others on a
@@ -167,7 +199,7 @@ const ObjtableMapView = (() => {
       for (let i = 0; i < x.length; i++) {
         if (!this.visible(i)) continue;
         const sx = this.screenX(x[i]), sy = this.screenY(y[i]);
-        if (!this.onScreen(sx, sy)) continue;
+        if (!this.onScreen(sx, sy) || (this.near && !this.near(sx, sy))) continue;
         inView++;
         const stripe = markers[Math.floor((i * stripes) / x.length)];
         let marker = stripe.get(group[i]);
@@ -204,7 +236,7 @@ const ObjtableMapView = (() => {
         const i = order[k];
         if (!this.visible(i)) continue;
         const sx = this.screenX(x[i]), sy = this.screenY(y[i]);
-        if (!this.onScreen(sx, sy)) continue;
+        if (!this.onScreen(sx, sy) || (this.near && !this.near(sx, sy))) continue;
         inView++;
         const colour = colours[group[i] % colours.length];
         const shape = shapes[Math.floor(group[i] / colours.length) % shapes.length]; // data.shape, inlined
@@ -262,7 +294,7 @@ const ObjtableMapView = (() => {
       for (let i = 0; i < x.length; i++) {
         if (!this.visible(i) || !Number.isFinite(angle[i])) continue;
         const sx = this.screenX(x[i]), sy = this.screenY(y[i]);
-        if (!this.onScreen(sx, sy)) continue;
+        if (!this.onScreen(sx, sy) || (this.near && !this.near(sx, sy))) continue;
         const radians = angle[i] * Math.PI / 180;
         let path = arrows.get(group[i]);
         if (!path) arrows.set(group[i], (path = new Path2D()));
