@@ -172,10 +172,29 @@ const ObjtableMapView = (() => {
       context.clearRect(0, 0, this.width, this.height);
       this.grid(context);
       // Only the objects whose marker or arrow reaches into a box.
-      this.near = (sx, sy) => boxes.some(([px, py]) => Math.abs(sx - px) < 2 * reach && Math.abs(sy - py) < 2 * reach);
+      this.near = (sx, sy) => {
+        for (const [px, py] of boxes) if (Math.abs(sx - px) < 2 * reach && Math.abs(sy - py) < 2 * reach) return true;
+        return false;
+      };
       try {
-        if (this.data.placed <= SMALL_MARKERS) this.paths(context);
-        else this.pixels(context);
+        if (this.data.placed <= SMALL_MARKERS) {
+          this.paths(context);
+        } else {
+          // Those rows found in one pass in row order, by world ranges (a
+          // few comparisons a row), then set in paint order.
+          const { x, y } = this.data, ranks = [], rank = this.paintRank();
+          const ranges = Float64Array.from(boxes.flatMap(([px, py]) => [
+            this.centreX + (px - 2 * reach - this.width / 2) / this.scale, this.centreX + (px + 2 * reach - this.width / 2) / this.scale,
+            this.centreY - (py + 2 * reach - this.height / 2) / this.scale, this.centreY - (py - 2 * reach - this.height / 2) / this.scale]));
+          for (let i = 0; i < x.length; i++) {
+            const xi = x[i], yi = y[i];
+            for (let b = 0; b < ranges.length; b += 4) {
+              if (xi >= ranges[b] && xi <= ranges[b + 1] && yi >= ranges[b + 2] && yi <= ranges[b + 3]) { ranks.push(rank[i]); break; }
+            }
+          }
+          const order = this.paintOrder();
+          this.pixels(context, Int32Array.from(ranks).sort().map((k) => order[k]));
+        }
         if (this.arrowsDrawn) this.arrows(context);
       } finally {
         this.near = null;
@@ -218,10 +237,11 @@ const ObjtableMapView = (() => {
     // Markers set pixel by pixel in an image laid over the grid, in the
     // order the paths would be filled (stripe, then player): filling a path
     // of a million squares took seconds, this some milliseconds.
-    pixels(context) {
+    // rows: the rows to set, in paint order (drawAround's); all by default.
+    pixels(context, rows = null) {
       const { x, y } = this.data;
       const group = this.state.groups();
-      const order = this.paintOrder();
+      const order = rows || this.paintOrder();
       const width = this.canvas.width, height = this.canvas.height, ratio = this.ratio;
       const image = new ImageData(width, height);
       const pixels = new Uint32Array(image.data.buffer);
@@ -285,6 +305,16 @@ const ObjtableMapView = (() => {
         begin = end;
       }
       return (orders[by] = order);
+    }
+
+    // Each row's place in paintOrder(), made once per file and colouring.
+    paintRank() {
+      const key = `${this.state.colourBy} rank`;
+      const orders = (this.data.paintOrder ||= {});
+      if (orders[key]) return orders[key];
+      const order = this.paintOrder(), rank = new Int32Array(order.length);
+      for (let k = 0; k < order.length; k++) rank[order[k]] = k;
+      return (orders[key] = rank);
     }
 
     arrows(context) {
