@@ -65,7 +65,7 @@ if [ ! -f "$native/CMakeCache.txt" ]; then
   cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 native=$(cd "$native" && pwd)  # the equality run calls it from other folders
-cmake --build "$native" --target reading_json reference_test library_test make_seeds fuzz_containers objtable -j 2
+cmake --build "$native" --target reading_json rewrite_native objtable_editing_c reference_test library_test make_seeds fuzz_containers objtable -j 2
 inputs=$build/equality
 bash tests/support/case_containers.sh "$native" "$inputs"
 
@@ -104,9 +104,10 @@ echo "comparisons equal on $((${#pairs[@]} / 2)) pairs of inputs"
 same documents "$inputs/native-document.jsonl" "$inputs/wasm-document.jsonl"
 echo "documents' lines and objects equal on ${#cases[@]} inputs"
 
-echo "-- the view's columns against its rows, and the map's geometry, under node"
+echo "-- the view's columns against its rows, the map's geometry and the editor's changes, under node"
 node tests/web/columns_test.js
 node tests/web/map_geometry_test.js
+node tests/web/editor_test.js
 
 echo "-- the page"
 version=$(sed -n 's/^project(objtable VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -117,5 +118,6 @@ echo "$page: $(stat -c %s "$page") bytes"
 
 echo "-- the page in headless Chromium"
 OBJTABLE_PAGE="$page" OBJTABLE_READING_JSON="$native/web/wasm/reading_json" OBJTABLE_MODULE="$module" \
+  OBJTABLE_REWRITE="$native/web/wasm/rewrite_native" \
   bash scripts/pytest.sh 900 tests/web
 echo "web.sh: $((SECONDS - start)) s"

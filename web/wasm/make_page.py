@@ -58,7 +58,7 @@ def main(module_js: str, version: str, out: str) -> None:
     columns_worker = "\n".join([pages.script(VIEW, WORKER_VIEW), source(HERE / "columns_worker.js")])
     binary += f"function objtableColumnsWorkerSource() {{\n  return {json.dumps(columns_worker)};\n}}\n"
     wrapper = source(HERE / "objtable_wasm.js")
-    worker = "\n".join([module, wrapper, pages.script(VIEW, WORKER_VIEW), binary,
+    worker = "\n".join([module, wrapper, source(HERE / "editing_wasm.js"), pages.script(VIEW, WORKER_VIEW), binary,
                         *(source(HERE / name) for name in WORKER_SCRIPTS)])
     pieces = {
         "VIEW_STYLE": pages.style(VIEW),

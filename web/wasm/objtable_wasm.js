@@ -37,6 +37,7 @@
       return result;
     };
     return {
+      module,  // for the writer's side (editing_wasm.js), in the same memory
       libraryVersion: text(module._objtable_library_version()),
       zlibVersion: text(module._objtable_zlib_version()),
       // bytes: a Uint8Array holding one whole container file.
