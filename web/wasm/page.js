@@ -1,20 +1,46 @@
 // The drop page: files dropped on it or picked are each read in a worker
 // by the WebAssembly build of the library, then handed to the shared view.
-// A table can be saved as CSV or JSON lines, made in the page.
+// A table can be saved as CSV or JSON lines, made in the page, and edited
+// and saved as a map (editor.js, the writer in the worker).
 "use strict";
 (() => {
   const view = ObjtableView.mount(document.getElementById("objtable"));
   view.busy();
   window.objtableView = view;
+  view.change = ObjtableEditor.change; // (path, row, field, text): the cell editor's change
+  view.save = ObjtableEditor.save; // (path): "Save map"; resolves to the new container's bytes
   const source = document.getElementById("objtable-worker-source").textContent;
   const worker = new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
   const status = document.getElementById("objtable-status");
   const picker = document.getElementById("objtable-pick");
   const waiting = new Map();  // id: what to do with its reading
-  const checking = new Map();  // id: what to do with its findings
+  const checking = new Map();  // id: what to do with its findings (a file read for its section)
   let nextId = 0;
+  // A request to the worker, resolving to its answer (none for some
+  // editing requests: `answered` false).
+  function ask(message, transfer = [], answered = true) {
+    const id = nextId++;
+    const answer = answered ? new Promise((resolve) => waiting.set(id, resolve)) : null;
+    worker.postMessage({ ...message, id }, transfer);
+    return answer;
+  }
   let pending = 0;
   let shown = Promise.resolve();  // sections appear in the order the files came
+  const compareMode = ObjtableCompareView.modeSwitch(document.querySelector(".objtable-drop"));
+
+  // The comparison of two files, in its section after those before it.
+  function compare(before, after) {
+    view.busy();
+    performance.mark("objtable-compare-start");
+    const answer = ask({ task: "compare", before, after });
+    ++pending;
+    shown = shown.then(() => answer).then((message) => {
+      performance.mark("objtable-compare-answered", { detail: message.timing });
+      ObjtableCompareView.add(document.querySelector("#objtable .objtable-sections"), before.name, after.name, message);
+      performance.mark("objtable-compare-shown");
+      if (--pending === 0) requestAnimationFrame(() => view.done());
+    });
+  }
 
   worker.onmessage = (event) => {
     const message = event.data;
@@ -24,8 +50,10 @@
       performance.mark("objtable-ready");  // for timing tools: the page can read
       return;
     }
+    // A file's findings follow its reading; no one waits for those of a
+    // file read again after a save.
     const answers = message.findings !== undefined ? checking : waiting;
-    answers.get(message.id)(message);
+    if (answers.has(message.id)) answers.get(message.id)(message);
     answers.delete(message.id);
   };
 
@@ -91,7 +119,7 @@
   }
 
   // Returns the section where the file's findings go, if any.
-  function show(name, { result, columns, timing }) {
+  function show(name, { id, result, columns, timing }, file) {
     performance.mark("objtable-file-read", { detail: timing }); // timing: the worker's steps
     if (result.outcome !== "Table") {
       view.add({ path: name, error: ObjtableWasm.errorClassOf(result), message: result.message + placeOf(result) });
@@ -103,25 +131,33 @@
     performance.mark("objtable-file-shown");
     const sections = document.querySelectorAll("section.objtable-file");
     saveButtons(sections[sections.length - 1], name, columns);
-    return sections[sections.length - 1];
+    const section = sections[sections.length - 1];
+    ObjtableCompareView.offerWith(section.querySelector("p.objtable-save"), (later) => compare(file, later));
+    ObjtableEditor.attach(section, name, id, ask);
+    return section;
   }
 
   function read(files) {
     if (files.length === 0) return;
+    if (compareMode.checked && files.length === 2) return compare(files[0], files[1]);
     view.busy();
     performance.mark("objtable-read-start");
     for (const file of files) {
-      const id = nextId++;
       ++pending;
+      const id = nextId++;
       const reading = new Promise((resolve) => waiting.set(id, resolve));
       const checked = new Promise((resolve) => checking.set(id, resolve));
       worker.postMessage({ id, file });
-      // The table is drawn first; its findings follow when the check is done.
+      // The table is drawn first; its findings and the document view that
+      // marks them follow when the check is done.
       shown = shown.then(() => reading).then((message) => {
-        const section = show(file.name, message);
+        const section = show(file.name, message, file);
         if (pending === 1) requestAnimationFrame(() => performance.mark("objtable-read-done"));  // the tables drawn
         return checked.then((check) => {
-          if (section) showFindings(section, check.findings);
+          if (section) {
+            showFindings(section, check.findings);
+            ObjtableDocumentView.offer(section, file, check.findings, ask);
+          }
           performance.mark("objtable-file-checked", { detail: check.timing });
         });
       }).then(() => {

@@ -11,11 +11,17 @@ const ready = ObjtableWasm.create(() => ObjtableModule({ wasmBinary: objtableWas
   return reader;
 });
 ready.then((reader) => postMessage({ ready: true, library: reader.libraryVersion, zlib: reader.zlibVersion }));
+const writer = ready.then((reader) => ObjtableEditing.writerOf(reader.module));
 // Each file is answered twice: its reading (the view's columns), then the
 // check's findings, so that the table is drawn while the check runs.
 onmessage = async (event) => {
   const { id, file } = event.data;
   const reader = await ready;
+  if (event.data.task) return ObjtableWorkerTasks.run(reader, event.data);  // worker_tasks.js
+  if (event.data.edit) {
+    ObjtableEditing.answer(await writer, event.data);
+    return;
+  }
   let result;
   let bytes = null;
   const started = performance.now();
@@ -33,6 +39,7 @@ onmessage = async (event) => {
       postMessage({ id, result }, [result.values.buffer]);
     } else {
       const read = performance.now();
+      (await writer).keep(id, bytes);  // the source of its changes, opened when first checked
       const columns = ObjtableColumns.columnsOfParts(result.values, result.count, result.parts);
       delete result.values;
       delete result.parts;
