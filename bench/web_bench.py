@@ -1,8 +1,9 @@
 """The drop page against the native tool, side by side in one run:
 reading one container in headless Chromium (picked through the file input,
 to the table drawn: the page's own performance marks) and the tool reading
-it with its output discarded, alternated round by round; and the page's own
-load, from navigation to ready.
+it with its output discarded, alternated round by round; the page's own
+load, from navigation to ready; and the check's findings, which the worker
+sends after the table, from the pick to their being shown.
 
     python3 bench/web_bench.py PAGE TOOL FILE [ROUNDS]    (default 5)
 """
@@ -24,13 +25,13 @@ Steps = ["to the reading back from the worker", "view: file added", "to the next
 # The worker's own steps, in the detail of the file-read mark.
 WorkerSteps = [("open", "worker: the file's bytes"), ("read", "worker: WebAssembly reading"),
                ("columns", "worker: columns made")]
-DETAIL = "const m = performance.getEntriesByName('objtable-file-read'); return m[m.length - 1].detail;"
+DETAIL = "const m = performance.getEntriesByName(arguments[0]); return m[m.length - 1].detail;"
 MARK = "const m = performance.getEntriesByName(arguments[0]); return m.length ? m[m.length - 1].startTime : null;"
 
 
 def main(page: str, tool: str, file: str, rounds: int) -> None:
     target = pathlib.Path(file).resolve()
-    tool_ms, page_ms, load_ms, ratios, rows, steps, blocked = [], [], [], [], [], [], []
+    tool_ms, page_ms, load_ms, ratios, rows, steps, blocked, checked = [], [], [], [], [], [], [], []
     with chromium() as driver:
         for _ in range(rounds + 1):  # the first round warms both up and is not counted
             start = time.perf_counter()
@@ -50,11 +51,14 @@ def main(page: str, tool: str, file: str, rounds: int) -> None:
             shown = driver.execute_script("return document.querySelectorAll('table.objects tbody tr').length")
             marks = [driver.execute_script(MARK, name) for name in Marks]
             blocked.append(driver.execute_script("return window.longest"))
-            detail = driver.execute_script(DETAIL)
+            detail = driver.execute_script(DETAIL, "objtable-file-read")
             steps.append([b - a for a, b in zip(marks, marks[1:])] + [detail[key] for key, _ in WorkerSteps])
+            check = driver.execute_script(DETAIL, "objtable-file-checked")["check"]
+            checked.append((driver.execute_script(MARK, "objtable-file-checked") - marks[0], check))
             if _ == 0:
                 steps.clear()
                 blocked.clear()
+                checked.clear()
                 continue
             tool_ms.append(native)
             page_ms.append(read)
@@ -71,6 +75,9 @@ def main(page: str, tool: str, file: str, rounds: int) -> None:
     for i, name in enumerate(Steps + [name for _, name in WorkerSteps]):
         values = [step[i] for step in steps]
         print(f"| page step: {name} | {statistics.median(values):.0f} | {min(values):.0f} | {max(values):.0f} |")
+    for i, name in enumerate(["page: pick to findings shown", "page step: worker: the check (after the table)"]):
+        values = [pair[i] for pair in checked]
+        print(f"| {name} | {statistics.median(values):.0f} | {min(values):.0f} | {max(values):.0f} |")
     print(f"| page: longest main-thread task while reading | {statistics.median(blocked):.0f} | {min(blocked):.0f} | {max(blocked):.0f} |")
     print(f"| page / tool, pair by pair | {statistics.median(ratios):.2f} | {min(ratios):.2f} | {max(ratios):.2f} |")
     if errors:

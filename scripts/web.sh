@@ -108,6 +108,10 @@ echo "-- the view's columns against its rows, the map's geometry and the editor'
 node tests/web/columns_test.js
 node tests/web/map_geometry_test.js
 node tests/web/editor_test.js
+# The columns the module makes as it reads, against the view's own from its
+# values: on every input of the equality run and on awkward numbers and keys.
+/usr/bin/python3 tests/web/awkward_columns.py "$inputs/awkward-columns.qzf"
+node tests/web/module_columns_test.js "$module" "$inputs/awkward-columns.qzf" "$inputs"/cases/*
 
 echo "-- the page"
 version=$(sed -n 's/^project(objtable VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)

@@ -237,9 +237,31 @@ template <bool CutAtNul>
 }
 #endif
 
+// Whether the text holds a NUL, by the C library's search (vectorised in
+// the native ones).
+bool holdsNulBytewise(std::span<const char> text) noexcept {
+  return !text.empty() && std::memchr(text.data(), '\0', text.size()) != nullptr;
+}
+
+// The same, four vectors a round: WebAssembly's C library looks a word at a
+// time, a tenth of the read there.
+template <typename Lanes>
+bool holdsNulWith(std::span<const char> text) noexcept {
+  constexpr std::size_t Step = 4 * Lanes::Width;
+  std::size_t at = 0;
+  for (; text.size() - at >= Step; at += Step) {
+    const char* const p = text.data() + at;
+    if ((Lanes::equalTo(p, '\0') | Lanes::equalTo(p + Lanes::Width, '\0') | Lanes::equalTo(p + 2 * Lanes::Width, '\0') |
+         Lanes::equalTo(p + 3 * Lanes::Width, '\0')) != 0) {
+      return true;
+    }
+  }
+  return holdsNulBytewise(text.subspan(at));
+}
+
 }  // namespace
 
-ObjectShapes::ObjectShapes(InstructionSet kernel) {
+ObjectShapes::ObjectShapes(InstructionSet kernel) : holdsNul_(holdsNulBytewise) {
   switch (kernel) {
 #if defined(__SSE2__)
     case InstructionSet::Avx2:
@@ -250,6 +272,7 @@ ObjectShapes::ObjectShapes(InstructionSet kernel) {
     case InstructionSet::Sse2:
 #elif defined(__wasm_simd128__)
     case InstructionSet::Simd128:
+      holdsNul_ = holdsNulWith<Narrow>;
 #endif
       width_ = Narrow::Width;
       readAs_[0] = readAs<Narrow, false>;
@@ -271,7 +294,7 @@ ShapeRead ObjectShapes::read(std::span<const char> text, Values& values) {
   // Values are cut at a NUL only where the window holds one: it is looked
   // for once per window.
   if (!nulsKnown_) {
-    nulsAhead_ = std::memchr(text.data(), '\0', text.size()) != nullptr;
+    nulsAhead_ = holdsNul_(text);
     nulsKnown_ = true;
   }
   const ReadAs readAs = readAs_[nulsAhead_];

@@ -115,6 +115,7 @@ class ObjectShapes {
 
   std::size_t width_;  // of the kernel's vectors, 0 for none
   ReadAs readAs_[2];   // without and with values cut at a NUL
+  bool (*holdsNul_)(std::span<const char> text) noexcept;  // the kernel's search for a NUL
   static constexpr std::size_t MaxShapes = 4;
   std::vector<ObjectShape> slots_;   // at most MaxShapes, in no order
   std::vector<std::uint8_t> order_;  // the slots, most recently used first

@@ -87,6 +87,33 @@ const ObjtableColumns = (() => {
     return { count, values, starts, x, y, angle, player, playerKeys, type, typeKeys: types.keys };
   }
 
+  // The same columns from the parts the WebAssembly module makes as it
+  // reads (web/wasm/objtable_wasm.js): the numbers it leaves (NaN, listed in
+  // `unparsed` by value index) go through numberAt here, and players whose
+  // bytes differ but whose text is the same become one, as columnsOf keys
+  // them by text.
+  function columnsOfParts(values, count, parts) {
+    const { starts, x, y, angle, type, player, typeFirsts, playerFirsts, unparsed } = parts;
+    const numbers = [x, y, angle], text = new TextDecoder();
+    for (const k of unparsed) {
+      numbers[(k % WIDTH) - POS_X][(k - (k % WIDTH)) / WIDTH] = numberAt(values, starts[k], starts[k + 1] - 1);
+    }
+    const keyOf = (k) => text.decode(values.subarray(starts[k], starts[k + 1] - 1));
+    const typeKeys = Array.from(typeFirsts, keyOf);
+    const playerKeys = [], merged = new Int32Array(playerFirsts.length), seen = new Map();
+    playerFirsts.forEach((k, i) => {
+      const key = keyOf(k);
+      let index = seen.get(key);
+      if (index === undefined) {
+        seen.set(key, (index = playerKeys.length));
+        playerKeys.push(key);
+      }
+      merged[i] = index;
+    });
+    if (playerKeys.length < playerFirsts.length) for (let i = 0; i < count; i++) player[i] = merged[player[i]];
+    return { count, values, starts, x, y, angle, player, playerKeys, type, typeKeys };
+  }
+
   const transfer = (columns) => [columns.values, columns.starts, columns.x, columns.y, columns.angle, columns.player,
                                  columns.type].map((a) => a.buffer);
 
@@ -136,5 +163,5 @@ const ObjtableColumns = (() => {
     return { count, rows, x, y, angle, player, playerKeys: [...keys.keys()], type, typeKeys: [...typeKeys.keys()] };
   }
 
-  return { columnsOf, columnsOfRows, transfer };
+  return { columnsOf, columnsOfParts, columnsOfRows, transfer };
 })();

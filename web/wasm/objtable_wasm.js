@@ -15,11 +15,12 @@
     });
     // A reading of one container kept in the module (0 when memory ran
     // out), for resultOf and objtable_compare; objtable_free ends it.
-    const readingOf = (bytes) => {
+    // forView: with the view's columns made as it reads.
+    const readingOf = (bytes, forView = false) => {
       const input = module._malloc(Math.max(bytes.length, 1));
       if (!input) return 0;
       module.HEAPU8.set(bytes, input);
-      const reading = module._objtable_read(input, bytes.length);
+      const reading = (forView ? module._objtable_read_for_view : module._objtable_read)(input, bytes.length);
       module._free(input);
       return reading;
     };
@@ -36,15 +37,31 @@
       result.values = module.HEAPU8.slice(values, values + module._objtable_values_size(reading));
       return result;
     };
+    // Copies of a reading's columns out of the module's memory.
+    const copy = (View, pointer, length) => new View(module.HEAPU8.buffer, pointer, length).slice();
+    const partsOf = (reading, count) => ({
+      starts: copy(Uint32Array, module._objtable_starts(reading), count * 6 + 1),
+      x: copy(Float64Array, module._objtable_numbers(reading, 0), count),
+      y: copy(Float64Array, module._objtable_numbers(reading, 1), count),
+      angle: copy(Float64Array, module._objtable_numbers(reading, 2), count),
+      type: copy(Int32Array, module._objtable_types(reading), count),
+      player: copy(Int32Array, module._objtable_players(reading), count),
+      typeFirsts: copy(Uint32Array, module._objtable_type_firsts(reading), module._objtable_type_count(reading)),
+      playerFirsts: copy(Uint32Array, module._objtable_player_firsts(reading), module._objtable_player_count(reading)),
+      unparsed: copy(Uint32Array, module._objtable_unparsed(reading), module._objtable_unparsed_count(reading)),
+    });
     return {
       module,  // for the writer's side (editing_wasm.js), in the same memory
       libraryVersion: text(module._objtable_library_version()),
       zlibVersion: text(module._objtable_zlib_version()),
-      // bytes: a Uint8Array holding one whole container file.
-      read(bytes) {
-        const reading = readingOf(bytes);
+      // bytes: a Uint8Array holding one whole container file. forView: the
+      // view's columns made in the module too, as `parts` (columns.js's
+      // columnsOfParts takes them with the values).
+      read(bytes, forView = false) {
+        const reading = readingOf(bytes, forView);
         if (!reading) return outOfMemory();
         const result = resultOf(reading);
+        if (forView && result.outcome === "Table") result.parts = partsOf(reading, result.count);
         module._objtable_free(reading);
         return result;
       },

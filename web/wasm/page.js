@@ -14,6 +14,7 @@
   const status = document.getElementById("objtable-status");
   const picker = document.getElementById("objtable-pick");
   const waiting = new Map();  // id: what to do with its reading
+  const checking = new Map();  // id: what to do with its findings (a file read for its section)
   let nextId = 0;
   // A request to the worker, resolving to its answer (none for some
   // editing requests: `answered` false).
@@ -49,8 +50,11 @@
       performance.mark("objtable-ready");  // for timing tools: the page can read
       return;
     }
-    waiting.get(message.id)(message);
-    waiting.delete(message.id);
+    // A file's findings follow its reading; no one waits for those of a
+    // file read again after a save.
+    const answers = message.findings !== undefined ? checking : waiting;
+    if (answers.has(message.id)) answers.get(message.id)(message);
+    answers.delete(message.id);
   };
 
   const Columns = ObjtableView.COLUMNS;
@@ -114,27 +118,23 @@
     section.querySelector("h2").after(box);
   }
 
+  // Returns the section where the file's findings go, if any.
   function show(name, { id, result, columns, timing }, file) {
     performance.mark("objtable-file-read", { detail: timing }); // timing: the worker's steps
     if (result.outcome !== "Table") {
       view.add({ path: name, error: ObjtableWasm.errorClassOf(result), message: result.message + placeOf(result) });
       // A container that did not inflate has no document to check.
       const failures = document.querySelectorAll("section.objtable-failure");
-      if (result.outcome === "DocumentError") {
-        showFindings(failures[failures.length - 1], result.findings);
-        ObjtableDocumentView.offer(failures[failures.length - 1], file, result.findings, ask);
-      }
-      return;
+      return result.outcome === "DocumentError" ? failures[failures.length - 1] : null;
     }
     view.add({ path: name, columns });
     performance.mark("objtable-file-shown");
     const sections = document.querySelectorAll("section.objtable-file");
     saveButtons(sections[sections.length - 1], name, columns);
-    showFindings(sections[sections.length - 1], result.findings);
     const section = sections[sections.length - 1];
     ObjtableCompareView.offerWith(section.querySelector("p.objtable-save"), (later) => compare(file, later));
-    ObjtableDocumentView.offer(section, file, result.findings, ask);
     ObjtableEditor.attach(section, name, id, ask);
+    return section;
   }
 
   function read(files) {
@@ -144,15 +144,24 @@
     performance.mark("objtable-read-start");
     for (const file of files) {
       ++pending;
-      const reading = ask({ file });
+      const id = nextId++;
+      const reading = new Promise((resolve) => waiting.set(id, resolve));
+      const checked = new Promise((resolve) => checking.set(id, resolve));
+      worker.postMessage({ id, file });
+      // The table is drawn first; its findings and the document view that
+      // marks them follow when the check is done.
       shown = shown.then(() => reading).then((message) => {
-        show(file.name, message, file);
-        if (--pending === 0) {
-          requestAnimationFrame(() => {
-            performance.mark("objtable-read-done");  // every file given so far is drawn
-            view.done();
-          });
-        }
+        const section = show(file.name, message, file);
+        if (pending === 1) requestAnimationFrame(() => performance.mark("objtable-read-done"));  // the tables drawn
+        return checked.then((check) => {
+          if (section) {
+            showFindings(section, check.findings);
+            ObjtableDocumentView.offer(section, file, check.findings, ask);
+          }
+          performance.mark("objtable-file-checked", { detail: check.timing });
+        });
+      }).then(() => {
+        if (--pending === 0) requestAnimationFrame(() => view.done());  // every file given so far is drawn
       });
     }
   }

@@ -5,10 +5,15 @@
 #include <zlib.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "objtable/objtable.h"
@@ -17,10 +22,45 @@ struct objtable_check {
   std::vector<objtable::Finding> findings;
 };
 
+// Leaves the elements a vector is resized to unset: every one is written
+// before it is read, and clearing some 100 MiB would cost a tenth of the read.
+template <typename T>
+struct LeftUnset : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = LeftUnset<U>;
+  };
+  LeftUnset() = default;
+  template <typename U>
+  LeftUnset(const LeftUnset<U>&) noexcept {}
+  template <typename U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+template <typename T>
+using Filled = std::vector<T, LeftUnset<T>>;
+
+// The view's columns of a reading, made in the pass that joins its values:
+// where each value starts, the three numbers, and the types and players
+// numbered in order of first appearance (distinct by their bytes).
+struct ViewColumns {
+  Filled<std::uint32_t> starts;  // of value k (6 a row), one past the last value's NUL at the end
+  Filled<double> x, y, angle;     // NaN where the value is not a plain decimal: see `unparsed`
+  Filled<std::int32_t> type, player;
+  std::vector<std::uint32_t> typeFirst, playerFirst;  // the value index of each one's first appearance
+  std::vector<std::uint32_t> unparsed;                // value indices of numbers left to the page's rule
+};
+
 struct objtable_reading {
   objtable::Result result;
   std::string message;
-  std::string values;
+  Filled<unsigned char> values;
+  ViewColumns columns;
   // Memory ran out while this interface copied the result out.
   bool outOfMemory = false;
 };
@@ -85,19 +125,153 @@ const char* nameOf(DocumentFault fault) noexcept {
   return nameIn<DocumentFaultCount>(names, fault);
 }
 
-void joinValues(const Table& table, std::string& out) {
+// A plain decimal of at most 15 digits (an optional sign, digits with at
+// most one point, at least one digit): both the mantissa and the power of
+// ten are exact doubles, so one division rounds as the page's Number()
+// does. Anything else is left to the page.
+bool plainNumber(std::string_view text, double& out) noexcept {
+  std::size_t at = 0;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  if (at == text.size()) return false;
+  double mantissa = 0, scale = 1;
+  unsigned digits = 0;
+  bool point = false;
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c >= '0' && c <= '9') {
+      if (++digits > 15) return false;
+      mantissa = mantissa * 10 + (c - '0');
+      if (point) scale *= 10;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0) return false;
+  out = negative ? -(mantissa / scale) : mantissa / scale;
+  return true;
+}
+
+// Numbers distinct values in order of first appearance, by an open hash
+// of their bytes; the views must outlive it.
+class Distinct {
+ public:
+  std::int32_t index(std::string_view value, std::uint32_t valueIndex, std::vector<std::uint32_t>& first) {
+    if (!keys_.empty() && value == last_) return lastIndex_;  // maps often list one kind after another
+    std::size_t slot = hashOf(value) & (slots_.size() - 1);
+    for (; slots_[slot] != 0; slot = (slot + 1) & (slots_.size() - 1)) {
+      if (keys_[slots_[slot] - 1] == value) return remember(value, static_cast<std::int32_t>(slots_[slot] - 1));
+    }
+    keys_.push_back(value);
+    first.push_back(valueIndex);
+    slots_[slot] = static_cast<std::uint32_t>(keys_.size());
+    if (keys_.size() * 2 > slots_.size()) grow();
+    return remember(value, static_cast<std::int32_t>(keys_.size() - 1));
+  }
+
+ private:
+  static std::uint32_t hashOf(std::string_view value) noexcept {
+    std::uint32_t hash = 0x811C9DC5u ^ static_cast<std::uint32_t>(value.size());
+    for (const char c : value) hash = (hash ^ static_cast<unsigned char>(c)) * 0x01000193u;
+    return hash ^ hash >> 15;
+  }
+  std::int32_t remember(std::string_view value, std::int32_t index) noexcept {
+    last_ = value;
+    lastIndex_ = index;
+    return index;
+  }
+  void grow() {
+    slots_.assign(slots_.size() * 2, 0);
+    for (std::size_t k = 0; k < keys_.size(); ++k) {
+      std::size_t slot = hashOf(keys_[k]) & (slots_.size() - 1);
+      while (slots_[slot] != 0) slot = (slot + 1) & (slots_.size() - 1);
+      slots_[slot] = static_cast<std::uint32_t>(k + 1);
+    }
+  }
+
+  std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(64);  // a key's index + 1; 0 for none
+  std::vector<std::string_view> keys_;
+  std::string_view last_;
+  std::int32_t lastIndex_ = 0;
+};
+
+// Copies a row's six values into `to`, each followed by a NUL; returns the
+// bytes written. One copy where they lie one after another with one byte
+// between (as the table keeps them), else one for each.
+std::size_t copyRow(unsigned char* to, const std::string_view (&values)[FieldCount]) noexcept {
+  bool adjacent = !values[0].empty();
+  for (std::size_t j = 1; adjacent && j < FieldCount; ++j) {
+    adjacent = values[j].data() == values[j - 1].data() + values[j - 1].size() + 1;
+  }
+  std::size_t at = 0;
+  if (adjacent) {
+    const std::string_view& last = values[FieldCount - 1];
+    std::memcpy(to, values[0].data(), static_cast<std::size_t>(last.data() + last.size() - values[0].data()));
+    for (const std::string_view value : values) {
+      at += value.size();
+      to[at++] = 0;
+    }
+    return at;
+  }
+  for (const std::string_view value : values) {
+    if (!value.empty()) std::memcpy(to + at, value.data(), value.size());
+    at += value.size();
+    to[at++] = 0;
+  }
+  return at;
+}
+
+// The values of every row into one block, each followed by a NUL, with the
+// view's columns when asked for: one walk over the rows, one copy of each
+// value.
+void joinValues(const Table& table, objtable_reading& out, bool withColumns) {
+  const std::size_t rows = table.size();
   std::size_t size = 0;
-  for (const Object& o : table) {
+  for (std::size_t i = 0; i < rows; ++i) {
+    const Object o = table[i];
     size += o.type.size() + o.posX.size() + o.posY.size() + o.orientation.size() + o.player.size() + o.name.size() +
             FieldCount;  // a NUL after each
   }
-  out.reserve(size);
-  for (const Object& o : table) {
-    for (std::string_view value : {o.type, o.posX, o.posY, o.orientation, o.player, o.name}) {
-      out.append(value);
-      out.push_back('\0');
+  out.values.resize(size);
+  ViewColumns& c = out.columns;
+  if (withColumns) {
+    c.starts.resize(rows * FieldCount + 1);
+    for (auto* column : {&c.x, &c.y, &c.angle}) column->resize(rows);
+    c.type.resize(rows);
+    c.player.resize(rows);
+  }
+  Distinct types, players;
+  unsigned char* const block = out.values.data();
+  std::size_t at = 0;
+  std::uint32_t k = 0;  // the value's index
+  for (std::size_t i = 0; i < rows; ++i) {
+    const Object o = table[i];
+    const std::string_view values[FieldCount] = {o.type, o.posX, o.posY, o.orientation, o.player, o.name};
+    const std::size_t rowStart = at;
+    at += copyRow(block + at, values);
+    if (!withColumns) {
+      k += FieldCount;
+      continue;
+    }
+    for (std::size_t j = 0, start = rowStart; j < FieldCount; start += values[j++].size() + 1) {
+      c.starts[k++] = static_cast<std::uint32_t>(start);
+    }
+    const auto field = [&](Field f) { return k - FieldCount + static_cast<std::uint32_t>(f); };
+    const auto valueOf = [&](Field f) { return values[static_cast<std::size_t>(f)]; };
+    c.type[i] = types.index(valueOf(Field::Type), field(Field::Type), c.typeFirst);
+    c.player[i] = players.index(valueOf(Field::Player), field(Field::Player), c.playerFirst);
+    const std::pair<Field, Filled<double>*> numbers[] = {
+        {Field::PosX, &c.x}, {Field::PosY, &c.y}, {Field::Orientation, &c.angle}};
+    for (const auto& [f, column] : numbers) {
+      if (!plainNumber(valueOf(f), (*column)[i])) {
+        (*column)[i] = std::numeric_limits<double>::quiet_NaN();
+        c.unparsed.push_back(field(f));
+      }
     }
   }
+  if (withColumns) c.starts[k] = static_cast<std::uint32_t>(at);
 }
 
 // The six values of each row of objtable_comparison_values.
@@ -126,7 +300,9 @@ void joinDifferences(const std::vector<Difference>& differences, objtable_compar
 
 extern "C" {
 
-objtable_reading* objtable_read(const unsigned char* bytes, size_t size) {
+namespace {
+
+objtable_reading* readWith(const unsigned char* bytes, size_t size, bool withColumns) {
   std::unique_ptr<objtable_reading> reading;
   try {
     reading = std::make_unique<objtable_reading>();
@@ -137,14 +313,22 @@ objtable_reading* objtable_read(const unsigned char* bytes, size_t size) {
       objtable::readBytes(std::string_view(reinterpret_cast<const char*>(bytes), bytes == nullptr ? 0 : size));
   try {
     reading->message = reading->result.message();
-    joinValues(reading->result.table(), reading->values);
+    joinValues(reading->result.table(), *reading, withColumns);
   } catch (const std::bad_alloc&) {
     reading->outOfMemory = true;
-    reading->values.clear();
-    reading->values.shrink_to_fit();
+    reading->values = {};
+    reading->columns = {};
     reading->message.clear();
   }
   return reading.release();
+}
+
+}  // namespace
+
+objtable_reading* objtable_read(const unsigned char* bytes, size_t size) { return readWith(bytes, size, false); }
+
+objtable_reading* objtable_read_for_view(const unsigned char* bytes, size_t size) {
+  return readWith(bytes, size, true);
 }
 
 // Taken back into its owner, which ends it.
@@ -235,9 +419,21 @@ const char* objtable_message(const objtable_reading* r) {
 
 size_t objtable_row_count(const objtable_reading* r) { return r->outOfMemory ? 0 : r->result.table().size(); }
 
-const unsigned char* objtable_values(const objtable_reading* r) {
-  return reinterpret_cast<const unsigned char*>(r->values.data());
+const unsigned char* objtable_values(const objtable_reading* r) { return r->values.data(); }
+
+const uint32_t* objtable_starts(const objtable_reading* r) { return r->columns.starts.data(); }
+const double* objtable_numbers(const objtable_reading* r, int field) {
+  const ViewColumns& c = r->columns;
+  return field == 0 ? c.x.data() : field == 1 ? c.y.data() : c.angle.data();
 }
+const int32_t* objtable_types(const objtable_reading* r) { return r->columns.type.data(); }
+const int32_t* objtable_players(const objtable_reading* r) { return r->columns.player.data(); }
+size_t objtable_type_count(const objtable_reading* r) { return r->columns.typeFirst.size(); }
+const uint32_t* objtable_type_firsts(const objtable_reading* r) { return r->columns.typeFirst.data(); }
+size_t objtable_player_count(const objtable_reading* r) { return r->columns.playerFirst.size(); }
+const uint32_t* objtable_player_firsts(const objtable_reading* r) { return r->columns.playerFirst.data(); }
+size_t objtable_unparsed_count(const objtable_reading* r) { return r->columns.unparsed.size(); }
+const uint32_t* objtable_unparsed(const objtable_reading* r) { return r->columns.unparsed.data(); }
 
 size_t objtable_values_size(const objtable_reading* r) { return r->values.size(); }
 

@@ -45,6 +45,26 @@ size_t objtable_row_count(const objtable_reading* reading);
 const unsigned char* objtable_values(const objtable_reading* reading);
 size_t objtable_values_size(const objtable_reading* reading);
 
+// objtable_read, with the view's columns made in the same walk over the
+// rows: where value k (six a row, in document order) starts in the values
+// (count * 6 + 1 offsets, the last one past the end); PosX, PosY and
+// Orientation (`field` 0, 1, 2) as numbers where they are plain decimals of
+// at most 15 digits, NaN elsewhere, the `objtable_unparsed` value indices
+// listing those left to the page's own rule; each row's type and player
+// numbered by their bytes in order of first appearance, with the value
+// index where each first appears.
+objtable_reading* objtable_read_for_view(const unsigned char* bytes, size_t size);
+const uint32_t* objtable_starts(const objtable_reading* reading);
+const double* objtable_numbers(const objtable_reading* reading, int field);
+const int32_t* objtable_types(const objtable_reading* reading);
+const int32_t* objtable_players(const objtable_reading* reading);
+size_t objtable_type_count(const objtable_reading* reading);
+const uint32_t* objtable_type_firsts(const objtable_reading* reading);
+size_t objtable_player_count(const objtable_reading* reading);
+const uint32_t* objtable_player_firsts(const objtable_reading* reading);
+size_t objtable_unparsed_count(const objtable_reading* reading);
+const uint32_t* objtable_unparsed(const objtable_reading* reading);
+
 // The check of one whole container file (objtable::checkBytes): its
 // findings in document order, none when the container did not inflate (or
 // memory ran out); null only when memory ran out at the start.

@@ -7,11 +7,13 @@
 const WarmUpReads = 500; // about 0.1 s; the first large read then takes a fifth less
 const ready = ObjtableWasm.create(() => ObjtableModule({ wasmBinary: objtableWasmBinary() })).then((reader) => {
   const sample = objtableWarmUpFile();
-  for (let i = 0; i < WarmUpReads; i++) reader.read(sample);
+  for (let i = 0; i < WarmUpReads; i++) reader.read(sample, true);
   return reader;
 });
 ready.then((reader) => postMessage({ ready: true, library: reader.libraryVersion, zlib: reader.zlibVersion }));
 const writer = ready.then((reader) => ObjtableEditing.writerOf(reader.module));
+// Each file is answered twice: its reading (the view's columns), then the
+// check's findings, so that the table is drawn while the check runs.
 onmessage = async (event) => {
   const { id, file } = event.data;
   const reader = await ready;
@@ -20,14 +22,14 @@ onmessage = async (event) => {
     ObjtableEditing.answer(await writer, event.data);
     return;
   }
-  let result, bytes;
+  let result;
+  let bytes = null;
   const started = performance.now();
   let opened = started;
   try {
     bytes = new Uint8Array(await file.arrayBuffer());
     opened = performance.now();
-    result = reader.read(bytes);
-    result.findings = reader.check(bytes);
+    result = reader.read(bytes, true);
   } catch (error) {
     result = { outcome: "OpenFailed", message: `could not open file: ${error && error.message}`, count: 0,
                values: new Uint8Array(0) };
@@ -35,18 +37,27 @@ onmessage = async (event) => {
   try {
     if (result.outcome !== "Table") {
       postMessage({ id, result }, [result.values.buffer]);
-      return;
+    } else {
+      const read = performance.now();
+      (await writer).keep(id, bytes);  // the source of its changes, opened when first checked
+      const columns = ObjtableColumns.columnsOfParts(result.values, result.count, result.parts);
+      delete result.values;
+      delete result.parts;
+      // For timing tools: the worker's own steps, in milliseconds.
+      const timing = { open: opened - started, read: read - opened, columns: performance.now() - read };
+      postMessage({ id, result, columns, timing }, ObjtableColumns.transfer(columns));
     }
-    const read = performance.now();
-    (await writer).keep(id, bytes);  // the source of its changes, opened when first checked
-    const columns = ObjtableColumns.columnsOf(result.values, result.count);
-    delete result.values;
-    // For timing tools: the worker's own steps, in milliseconds.
-    const timing = { open: opened - started, read: read - opened, columns: performance.now() - read };
-    postMessage({ id, result, columns, timing }, ObjtableColumns.transfer(columns));
   } catch (error) {
     // Every file is answered, or the page would wait for it forever.
     postMessage({ id, result: { outcome: "OpenFailed", message: `could not open file: ${error && error.message}`,
                                 count: 0, values: new Uint8Array(0) } });
   }
+  const checked = performance.now();
+  let findings = null;  // none to show
+  try {
+    if (bytes) findings = reader.check(bytes);
+  } catch (error) {
+    findings = null;
+  }
+  postMessage({ id, findings, timing: { check: performance.now() - checked } });
 };
