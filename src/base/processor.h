@@ -1,6 +1,7 @@
 // Base: owns the instruction sets the kernels are written for, what the
 // processor running the code can do, and the one choice among them, made
-// once at start for every kernel (classification, Adler-32, line feeds).
+// once at start for every kernel (classification, Adler-32, line feeds, the
+// inflater's fast loop).
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@ namespace objtable {
 enum class InstructionSet : std::uint8_t {
   Portable,  // C++ alone: the byte-by-byte definitions, which every build has
   Sse2,      // the base every x86-64 processor has
-  Avx2,      // x86, where the processor has it
+  Avx2,      // x86, where the processor has it (with BMI1 and BMI2, which every such processor has)
   Simd128,   // WebAssembly's 128-bit SIMD
 };
 
@@ -44,7 +45,9 @@ inline constexpr bool instructionSetBuilt(InstructionSet set) noexcept {
 // Whether this build holds kernels for `set` and this processor runs them.
 inline bool instructionSetRuns(InstructionSet set) noexcept {
 #if defined(__SSE2__)
-  if (set == InstructionSet::Avx2) return __builtin_cpu_supports("avx2");
+  if (set == InstructionSet::Avx2) {
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+  }
 #endif
   return instructionSetBuilt(set);
 }
