@@ -269,9 +269,10 @@ struct Cursor {
   unsigned bits;
 };
 
-// The fast loop's margins: input for two refills, room for the longest match
-// and what its widest copy may write past it.
-constexpr std::ptrdiff_t FastInput = 16;
+// The fast loop's margins: input for three refills (the first turn's, which
+// begins with one, and any other's, which needs two at most), room for the
+// longest match and what its widest copy may write past it.
+constexpr std::ptrdiff_t FastInput = 24;
 constexpr std::ptrdiff_t FastRoom = 258 + 32;
 
 // The widest step of a match's copy in each loop.
@@ -332,10 +333,10 @@ struct Inflater::State {
     return count;
   }
 
-  // The fast loop: while two refills of the bit buffer, eight bytes each,
-  // fit in the input (a literal or a match, its codes at most 48 bits,
-  // takes one or two), and the longest match (with its copy's last step)
-  // fits in the room. Ends between two codes, with every whole byte not yet used given
+  // The fast loop: while the refills of the bit buffer that a turn may
+  // make, eight bytes each, fit in the input (a literal or a match, its
+  // codes at most 48 bits, needs one), and the longest match (with its
+  // copy's last step) fits in the room. Ends between two codes, with every whole byte not yet used given
   // back to the input; returns the mode to go on in. One definition, built
   // for each instruction set with the widest step of a match's copy it has.
   template <std::size_t Step>
@@ -353,43 +354,47 @@ struct Inflater::State {
     const unsigned char* const inLimit = inEnd - FastInput;
     unsigned char* const outLimit = outEnd - FastRoom;
     Mode then = Mode::Len;
-    do {
-      // Whole bytes up to 56 bits or more; bytes already held are loaded
-      // again into the same places.
+    // Whole bytes up to 56 bits or more; bytes already held are loaded again
+    // into the same places.
+    const auto refill = [&] [[gnu::always_inline]] {
       hold |= load64(in) << (bits & 63);
       in += 7 - (bits >> 3 & 7);
       bits |= 56;
-      Entry e = lit[hold & lowBits(LitLenIndexBits)];
+    };
+    const auto lookUp = [&] [[gnu::always_inline]] { return lit[hold & lowBits(LitLenIndexBits)]; };
+    const auto putLiteral = [&] [[gnu::always_inline]] (Entry e) {
+      *out++ = static_cast<unsigned char>(valueOf(e));
+      hold >>= e & 63;
+      bits -= e;
+    };
+    // Each turn starts with 56 bits or more and the entry of the next code.
+    refill();
+    Entry e = lookUp();
+    do {
       if (e & Literal) {
         // Literals of at most 15 bits: two, and a third with no refill.
-        *out++ = static_cast<unsigned char>(valueOf(e));
-        hold >>= e & 63;
-        bits -= e;
-        e = lit[hold & lowBits(LitLenIndexBits)];
+        putLiteral(e);
+        e = lookUp();
         if (e & Literal) {
-          *out++ = static_cast<unsigned char>(valueOf(e));
-          hold >>= e & 63;
-          bits -= e;
-          e = lit[hold & lowBits(LitLenIndexBits)];
+          putLiteral(e);
+          e = lookUp();
           if (e & Literal) {
-            *out++ = static_cast<unsigned char>(valueOf(e));
-            hold >>= e & 63;
-            bits -= e;
+            putLiteral(e);
+            refill();
+            e = lookUp();
             continue;
           }
         }
         // The entry stays right: a refill only adds bits above the ones it
         // was looked up by.
-        hold |= load64(in) << (bits & 63);
-        in += 7 - (bits >> 3 & 7);
-        bits |= 56;
+        refill();
       }
       if (e & Link) {
         e = lit[valueOf(e) + (hold >> LitLenIndexBits & lowBits(codeBitsOf(e)))];
         if (e & Literal) {
-          *out++ = static_cast<unsigned char>(valueOf(e));
-          hold >>= e & 63;
-          bits -= e;
+          putLiteral(e);
+          refill();
+          e = lookUp();
           continue;
         }
       }
@@ -414,6 +419,9 @@ struct Inflater::State {
         break;
       }
       const unsigned distance = valueOf(d) + extraValue(d, looked);
+      // The next code's entry, looked up while the match is copied.
+      refill();
+      e = lookUp();
       const auto written = static_cast<std::size_t>(out - outStart);
       if (distance <= written) {
         out = copyMatchFast<Step>(out, distance, length);
