@@ -356,13 +356,13 @@ struct Inflater::State {
     Mode then = Mode::Len;
     // Whole bytes up to 56 bits or more; bytes already held are loaded again
     // into the same places.
-    const auto refill = [&] [[gnu::always_inline]] {
+    const auto refill = [&]() __attribute__((always_inline)) {
       hold |= load64(in) << (bits & 63);
       in += 7 - (bits >> 3 & 7);
       bits |= 56;
     };
-    const auto lookUp = [&] [[gnu::always_inline]] { return lit[hold & lowBits(LitLenIndexBits)]; };
-    const auto putLiteral = [&] [[gnu::always_inline]] (Entry e) {
+    const auto lookUp = [&]() __attribute__((always_inline)) { return lit[hold & lowBits(LitLenIndexBits)]; };
+    const auto putLiteral = [&](Entry e) __attribute__((always_inline)) {
       *out++ = static_cast<unsigned char>(valueOf(e));
       hold >>= e & 63;
       bits -= e;
