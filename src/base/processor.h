@@ -7,6 +7,13 @@
 #include <cstdint>
 #include <string_view>
 
+// glibc's own record of the processor (its header is C that clang's C++
+// rejects, so clang builds ask the compiler's runtime instead).
+#if defined(__SSE2__) && defined(__GLIBC__) && !defined(__clang__) && __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define OBJTABLE_LOADER_CPU_FEATURES 1
+#endif
+
 namespace objtable {
 
 enum class InstructionSet : std::uint8_t {
@@ -44,7 +51,16 @@ inline constexpr bool instructionSetBuilt(InstructionSet set) noexcept {
 
 // Whether this build holds kernels for `set` and this processor runs them.
 inline bool instructionSetRuns(InstructionSet set) noexcept {
-#if defined(__SSE2__)
+#if defined(OBJTABLE_LOADER_CPU_FEATURES)
+  // What the C library found when the program started, the system's
+  // support for the wider registers included. The compiler's own query
+  // would run its constructor at every start, a dozen CPUID instructions,
+  // each a trip to the host under a hypervisor: a few per cent of the
+  // tool's run on a small file.
+  if (set == InstructionSet::Avx2) {
+    return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI1) && CPU_FEATURE_ACTIVE(BMI2);
+  }
+#elif defined(__SSE2__)
   if (set == InstructionSet::Avx2) {
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
   }

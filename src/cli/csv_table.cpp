@@ -1,54 +1,14 @@
-// Writing a table as comma-separated text, through a buffer of fixed size.
+// Writing a table as comma-separated text: the rows are held as written, so
+// each piece of them goes to the stream in one call.
 #include "cli/csv_table.h"
 
-#include <array>
-#include <cstring>
-
-#include "library/access.h"
-
 namespace objtable {
-namespace {
 
-// Collects small writes into whole blocks for the stream.
-class BlockWriter {
- public:
-  explicit BlockWriter(std::FILE* out) noexcept : out_(out) {}
-  BlockWriter(const BlockWriter&) = delete;
-  BlockWriter& operator=(const BlockWriter&) = delete;
-  ~BlockWriter() { flush(); }
-
-  void append(std::string_view bytes) {
-    if (bytes.size() > buffer_.size() - used_) {
-      flush();
-      if (bytes.size() > buffer_.size()) {
-        std::fwrite(bytes.data(), 1, bytes.size(), out_);
-        return;
-      }
-    }
-    if (bytes.empty()) return;  // its data may be null, which memcpy must not see
-    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
-    used_ += bytes.size();
-  }
-
- private:
-  void flush() {
-    if (used_ != 0) std::fwrite(buffer_.data(), 1, used_, out_);
-    used_ = 0;
-  }
-
-  std::FILE* out_;
-  std::array<char, 64 * 1024> buffer_;
-  std::size_t used_ = 0;
-};
-
-}  // namespace
-
-void writeCsv(const Table& table, bool headed, std::FILE* out) {
-  BlockWriter writer(out);
-  if (headed) writer.append(CsvHeaderLine);
-  const detail::Access::Storage* rows = detail::Access::storageOf(table);
-  if (rows == nullptr) return;
-  for (std::size_t i = 0; i < rows->size(); ++i) writer.append(rows->csvRow(i));  // the arena holds it as written
+void writeCsv(const TableText& text, std::FILE* out) {
+  if (text.listFound()) std::fwrite(CsvHeaderLine.data(), 1, CsvHeaderLine.size(), out);
+  text.forEachPiece([out](std::string_view piece) {
+    if (!piece.empty()) std::fwrite(piece.data(), 1, piece.size(), out);
+  });
 }
 
 }  // namespace objtable

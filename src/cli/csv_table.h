@@ -10,6 +10,7 @@
 
 #include "base/fixed_text.h"
 #include "library/column_names.h"
+#include "library/table_storage.h"
 #include "objtable/objtable.h"
 
 namespace objtable {
@@ -28,9 +29,9 @@ inline constexpr auto CsvHeaderText = [] {
 
 inline constexpr std::string_view CsvHeaderLine = detail::CsvHeaderText.view();
 
-// Writes `table` to `out`: the header line when `headed` (the object list was
-// found), then its rows. Allocates nothing, so that it also writes what was
-// read before memory ran out.
-void writeCsv(const Table& table, bool headed, std::FILE* out);
+// Writes the rows of `text` to `out`: the header line when the object list
+// was found, then the rows as held. Allocates nothing, so that it also
+// writes what was read before memory ran out.
+void writeCsv(const TableText& text, std::FILE* out);
 
 }  // namespace objtable

@@ -7,8 +7,8 @@
 
 #include "cli/csv_table.h"
 #include "cli/platform.h"
-#include "library/access.h"
 #include "library/reading.h"
+#include "library/table_storage.h"
 
 namespace objtable {
 namespace {
@@ -42,27 +42,22 @@ int reject(std::FILE* out) {
   return finish(out, Failure);
 }
 
-// The rows read, headed when the list was found.
-void writeRows(const Result& result, std::FILE* out) {
-  const Table& table = detail::Access::heldTable(result);
-  writeCsv(table, detail::Access::listFound(table), out);
-}
-
 // A malformed document, and memory running out (or any fault) in the
-// document stage, end alike: the rows before it, then the message. A
-// rejected header or stream shows nothing.
-int report(const Result& result, std::FILE* out) {
+// document stage, end alike: the rows before it (`rows`, headed when the
+// list was found), then the message. A rejected header or stream shows
+// nothing.
+int report(const Result& result, const TableText& rows, std::FILE* out) {
   switch (result.outcome()) {
     case Outcome::Table:
-      writeRows(result, out);
+      writeCsv(rows, out);
       return finish(out, 0);
     case Outcome::DocumentError:
-      writeRows(result, out);
+      writeCsv(rows, out);
       return reject(out);
     case Outcome::ContainerRejected:
       if (result.rejection() != objtable::Rejection::HeaderCheckFailed &&
           result.rejection() != objtable::Rejection::StreamFailed) {
-        writeRows(result, out);
+        writeCsv(rows, out);
       }
       return reject(out);
     case Outcome::OpenFailed:  // opened, then could not be read (a directory)
@@ -75,7 +70,9 @@ int report(const Result& result, std::FILE* out) {
 }  // namespace
 
 int runOnFile(InputFile file, DocumentStage stage, std::FILE* out, std::size_t windowSize) {
-  return report(detail::readOpenFile(std::move(file), windowSize, stage), out);
+  TableText rows;  // the text alone: the tool finds no row by its index
+  const Result result = detail::readOpenFile(std::move(file), windowSize, stage, rows);
+  return report(result, rows, out);
 }
 
 int runDriver(int argc, const char* const* argv, DocumentStage stage, std::FILE* out, std::size_t windowSize) {

@@ -1,6 +1,7 @@
 // Command-line front end: owns the path made from the arguments, every
 // message the tool writes and every exit status. It reads through the
-// library's Result and writes what the Result holds.
+// library's reading, with the rows kept as their text alone, and writes that
+// text and the message the Result calls for.
 #pragma once
 
 #include <cstdio>

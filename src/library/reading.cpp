@@ -29,25 +29,37 @@ Rejection rejectionOf(StageFailure failure) noexcept {
   return Rejection::InternalFault;
 }
 
-// The document stage over a container whose header has been read, into a
-// table; nothing is handed out before the rest of the stream has inflated
-// and passed its checksum.
-Result readDocument(ContainerRead read, DocumentStage stage) {
+// The Result of a stage run to the end over a stream that passed: `held`
+// is the table the Result keeps, `rows` where the rows went.
+template <typename Rows>
+Result resultOfStage(const StageEnd& end, const Rows& rows, Table held) {
+  if (end.failure != StageFailure::None) return Access::ofRejection(rejectionOf(end.failure), std::move(held));
+  if (end.formatError) {
+    const std::optional<std::size_t> object = rows.listFound() ? std::optional(rows.size()) : std::nullopt;
+    return Access::ofDocumentError(std::move(held), end.formatError->fault, end.formatError->offset, end.faultPosition,
+                                   object);
+  }
+  return Access::ofTable(std::move(held));
+}
+
+// The document stage over a container whose header has been read, into
+// `rows`; nothing is handed out before the rest of the stream has inflated
+// and passed its checksum. `keep` makes the Result's table of the rows.
+template <typename Rows, typename Keep>
+Result readDocument(ContainerRead read, DocumentStage stage, Rows& rows, Keep keep) {
   if (!read.document) {
     if (read.readError != 0) return Access::ofOpenFailure(std::error_code(read.readError, std::generic_category()));
     return Access::ofHeaderFailure(read.failed);
   }
+  const StageEnd end = runWholeDocument(stage, *read.document, rows);
+  return resultOfStage(end, rows, keep());
+}
+
+// Into a Table with its index, for the API.
+Result readDocument(ContainerRead read, DocumentStage stage) {
   auto storage = std::make_unique<Access::Storage>();
-  const StageEnd end = runWholeDocument(stage, *read.document, *storage);
-  Table table = Access::tableOf(std::move(storage));
-  if (end.failure != StageFailure::None) return Access::ofRejection(rejectionOf(end.failure), std::move(table));
-  if (end.formatError) {
-    const bool inList = Access::listFound(table);
-    const std::size_t objectsBefore = table.size();
-    return Access::ofDocumentError(std::move(table), end.formatError->fault, end.formatError->offset,
-                                   end.faultPosition, inList ? std::optional(objectsBefore) : std::nullopt);
-  }
-  return Access::ofTable(std::move(table));
+  Access::Storage& rows = *storage;
+  return readDocument(std::move(read), stage, rows, [&] { return Access::tableOf(std::move(storage)); });
 }
 
 }  // namespace
@@ -68,6 +80,10 @@ InputFile openContainerFile(const std::filesystem::path& path, std::error_code& 
 
 Result readOpenFile(InputFile file, std::size_t windowSize, DocumentStage stage) {
   return guarded([&] { return readDocument(readContainer(file.get(), windowSize), stage); });
+}
+
+Result readOpenFile(InputFile file, std::size_t windowSize, DocumentStage stage, TableText& text) {
+  return guarded([&] { return readDocument(readContainer(file.get(), windowSize), stage, text, [] { return Table(); }); });
 }
 
 Result readFile(const std::filesystem::path& path, std::size_t windowSize, DocumentStage stage) {

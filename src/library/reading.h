@@ -2,7 +2,7 @@
 // window size and the document stage open, so that tests can put a window's
 // edge anywhere and run either reader; and the read of a file already open,
 // for the tool, which opens the file itself to tell a name that does not
-// open from a file that does not read.
+// open from a file that does not read, and keeps the rows' text alone.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +27,10 @@ Result readBytes(std::span<const unsigned char> container, std::size_t windowSiz
 Result readDocumentText(std::string_view document, DocumentStage stage = scanObjectTable);
 // Reads the container from `file`, positioned at its start, and closes it.
 Result readOpenFile(InputFile file, std::size_t windowSize, DocumentStage stage = scanObjectTable);
+// The same, for a reader that only writes the rows out in order (the tool):
+// their text goes to `text`, with nothing to find a row by, and the
+// Result's table stays empty; its outcome and faults are as above.
+Result readOpenFile(InputFile file, std::size_t windowSize, DocumentStage stage, TableText& text);
 
 // Opens the container file at `path`; the system's error when it does not.
 InputFile openContainerFile(const std::filesystem::path& path, std::error_code& error);

@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::size_t MaxValue = 0x3FFF;  // what two length bytes can say
 static_assert(grammar::TokenLimit <= MaxValue, "every value the readers accept fits");
+static_assert(FieldCount * (MaxValue + 3) <= RowArena::LargestPiece, "every row fits one piece of the arena");
 
 // Copies `n` bytes; most values are a few bytes long, and a call to memcpy
 // would cost more than the copy. Reads and writes only those bytes.
@@ -36,31 +37,61 @@ inline void copyValue(char* to, const char* from, std::size_t n) noexcept {
   }
 }
 
+// Both forms of the table take the same rows: a value over MaxValue comes
+// only from fromObjects or a stage of the tests' own, since the readers
+// accept no longer value.
+void refuseOverlongValues(const Row& row) {
+  const std::size_t anyLength = row.type.size() | row.posX.size() | row.posY.size() | row.orientation.size() |
+                                row.player.size() | row.name.size();  // over MaxValue when one is
+  if (anyLength > MaxValue) throw std::length_error("value too long for the table");
+}
+
 }  // namespace
 
-void Table::Storage::addRow(const Row& row) {
-  const std::string_view values[] = {row.type, row.posX, row.posY, row.orientation, row.player, row.name};
-  std::size_t valueBytes = 0;
-  std::size_t anyLength = 0;  // every length or-ed: over MaxValue when one is
-  std::size_t longLengths = 0;
-  for (const std::string_view value : values) {
-    valueBytes += value.size();
-    anyLength |= value.size();
-    longLengths += value.size() >= 0x80;
-  }
-  // Only from fromObjects: the readers accept no longer value.
-  if (anyLength > MaxValue) throw std::length_error("value too long for the table");
-  // The lengths, the line break and five commas, the values.
-  const std::size_t bytes = std::size(values) + longLengths + std::size(values) + valueBytes;
+char* RowArena::allot(std::size_t bytes) {
   if (ChunkSize - used_ < bytes) {
     if (chunks_.size() >= (std::size_t{1} << (32 - ChunkBits))) throw RowsOverflow("table over 4 GiB");
+    if (!chunks_.empty()) chunks_.back().filled = static_cast<std::uint32_t>(used_);
     // The first chunk may hold a small table in a few of its pages; a
     // table that needs more chunks fills all but its last.
-    chunks_.push_back(allocateMemoryBlock(ChunkSize, !chunks_.empty()));
+    chunks_.push_back({allocateMemoryBlock(ChunkSize, !chunks_.empty())});
     used_ = 0;
   }
-  rows_.push_back(static_cast<std::uint32_t>(((chunks_.size() - 1) << ChunkBits) | used_));
-  char* at = chunks_.back().get() + used_;
+  char* at = chunks_.back().block.get() + used_;
+  used_ += bytes;
+  lastSize_ = bytes;
+  return at;
+}
+
+namespace row_text {
+
+std::size_t sizeOf(const Row& row) noexcept {
+  // A line break or a comma before each value.
+  return FieldCount + row.type.size() + row.posX.size() + row.posY.size() + row.orientation.size() +
+         row.player.size() + row.name.size();
+}
+
+char* write(char* at, const Row& row) noexcept {
+  const std::string_view values[] = {row.type, row.posX, row.posY, row.orientation, row.player, row.name};
+  char separator = '\n';
+  for (const std::string_view value : values) {
+    *at++ = separator;
+    separator = ',';
+    copyValue(at, value.data(), value.size());  // an empty value's data may be null: not read
+    at += value.size();
+  }
+  return at;
+}
+
+}  // namespace row_text
+
+void Table::Storage::addRow(const Row& row) {
+  refuseOverlongValues(row);
+  const std::string_view values[] = {row.type, row.posX, row.posY, row.orientation, row.player, row.name};
+  std::size_t longLengths = 0;
+  for (const std::string_view value : values) longLengths += value.size() >= 0x80;
+  // The lengths, then the text.
+  char* at = arena_.allot(std::size(values) + longLengths + row_text::sizeOf(row));
   for (const std::string_view value : values) {
     if (longLengths == 0 || value.size() < 0x80) {
       *at++ = static_cast<char>(value.size());
@@ -69,14 +100,14 @@ void Table::Storage::addRow(const Row& row) {
       *at++ = static_cast<char>(value.size() >> 7);
     }
   }
-  char separator = '\n';
-  for (const std::string_view value : values) {
-    *at++ = separator;
-    separator = ',';
-    copyValue(at, value.data(), value.size());  // an empty value's data may be null: not read
-    at += value.size();
-  }
-  used_ += bytes;
+  row_text::write(at, row);
+  rows_.push_back(arena_.lastPlace());
+}
+
+void TableText::addRow(const Row& row) {
+  refuseOverlongValues(row);  // and so every row fits one piece
+  row_text::write(arena_.allot(row_text::sizeOf(row)), row);
+  ++rows_;
 }
 
 Table::Table() noexcept = default;

@@ -67,6 +67,14 @@ void overflow(DocumentText&, RowSink& rows) {
   rows.addRow(typeOnly("rows"));
   throw RowsOverflow("full");
 }
+// A value longer than any the readers take: the tool's table refuses it as
+// the library's does.
+void overlongValue(DocumentText&, RowSink& rows) {
+  rows.beginTable();
+  rows.addRow(typeOnly("rows"));
+  const std::string longest(0x4000, 'v');
+  rows.addRow(typeOnly(longest));
+}
 void mustNotRun(DocumentText&, RowSink&) { ADD_FAILURE() << "stage called"; }
 
 TEST(Driver, HandsTheDocumentToTheStage) {
@@ -119,6 +127,10 @@ TEST(Driver, OutcomesAndMessages) {
      failOfItsOwn,
      {testing::HeaderLine + rowOf("rows") + testing::Rejection, -1}},
     {"a full table", {good}, overflow, {testing::HeaderLine + rowOf("rows") + testing::Rejection, -1}},
+    {"a value over the table's limit",
+     {good},
+     overlongValue,
+     {testing::HeaderLine + rowOf("rows") + testing::Rejection, -1}},
     {"what the stage leaves unread is checked", {good}, writeOnly, {rowOf("table"), 0}},
     {"a bad stream shows nothing of the table", {badStream}, writeOnly, {testing::Rejection, -1}},
     {"a bad stream hides the stage's error too", {badStream}, failAfterRows, {testing::Rejection, -1}},

@@ -378,6 +378,19 @@ TEST(Library, OpenFailuresCarryTheSystemsError) {
   EXPECT_TRUE(readFile(std::filesystem::u8path(name)).ok());
 }
 
+// Rows of values of many lengths, the longest the readers take among them,
+// that fill several of the table's chunks.
+std::vector<ObjectValues> rowsOverSeveralChunks() {
+  std::vector<ObjectValues> objects;
+  for (int i = 0; i < 800; ++i) {
+    const char c = static_cast<char>('a' + i % 26);
+    objects.push_back({std::string(i % 3 == 0 ? 4096 : 127, c), std::to_string(i), std::string(128, c),
+                       std::to_string(i * 7), std::to_string(i % 4),
+                       std::string(static_cast<std::size_t>(i % 4096), c)});
+  }
+  return objects;
+}
+
 // The tool's text is the library's rows written out: the same bytes for
 // every outcome, including the rows before a fault.
 TEST(Library, AgreesWithTheTool) {
@@ -400,26 +413,43 @@ TEST(Library, AgreesWithTheTool) {
     }
     return result.ok() ? text : text + testing::Rejection;
   };
+  const auto toolOutputOf = [](const std::string& container) {
+    std::FILE* out = testing::scratchStream();
+    if (out == nullptr) return std::string("no scratch stream");
+    (void)runOnFile(InputFile(testing::streamOf(container)), exportObjectTable, out);
+    std::string written = testing::contentsOf(out);
+    std::fclose(out);
+    return written;
+  };
   for (const Case& c : outcomeCases()) {
     SCOPED_TRACE(c.name);
-    std::FILE* out = testing::scratchStream();
-    ASSERT_NE(out, nullptr);
-    (void)runOnFile(InputFile(testing::streamOf(c.container)), exportObjectTable, out);
-    EXPECT_EQ(testing::contentsOf(out), toolTextOf(readBytes(c.container)));
-    std::fclose(out);
+    EXPECT_EQ(toolOutputOf(c.container), toolTextOf(readBytes(c.container)));
+  }
+  // The tool keeps the rows' text in chunks of its own: a table over
+  // several, whole and cut short by a fault.
+  const std::vector<ObjectValues> many = rowsOverSeveralChunks();
+  std::string manyThenFault;
+  for (const ObjectValues& o : many) manyThenFault += objectXml(o);
+  const struct {
+    const char* name;
+    std::string container, written;
+  } chunked[] = {
+    {"rows over several chunks", containerOf(documentOf(many)), testing::tableOf(many)},
+    {"a fault after several chunks", containerOf(documentWith(manyThenFault + "<O><T>x</Q></O>")),
+     testing::tableOf(many) + testing::Rejection},
+  };
+  for (const auto& c : chunked) {
+    SCOPED_TRACE(c.name);
+    const std::string written = toolOutputOf(c.container);
+    EXPECT_EQ(written, c.written);
+    EXPECT_EQ(written, toolTextOf(readBytes(c.container)));
   }
 }
 
 // Rows of the longest values fill several of the arena's chunks; each must
 // come back whole, none split across a chunk's end.
 TEST(Library, TableAcrossArenaChunks) {
-  std::vector<ObjectValues> objects;
-  for (int i = 0; i < 800; ++i) {
-    const char c = static_cast<char>('a' + i % 26);
-    objects.push_back({std::string(i % 3 == 0 ? 4096 : 127, c), std::to_string(i), std::string(128, c),
-                       std::to_string(i * 7), std::to_string(i % 4),
-                       std::string(static_cast<std::size_t>(i % 4096), c)});
-  }
+  const std::vector<ObjectValues> objects = rowsOverSeveralChunks();
   const Result result = readBytes(containerOf(documentOf(objects)));
   ASSERT_TRUE(result.ok()) << result.message();
   const std::vector<ObjectValues> read = objectsOf(result.table());
