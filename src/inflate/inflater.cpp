@@ -277,7 +277,9 @@ constexpr std::ptrdiff_t FastRoom = 258 + 32;
 
 // The widest step of a match's copy in each loop.
 constexpr std::size_t PortableStep = 16;
+#if defined(__SSE2__)
 constexpr std::size_t Avx2Step = 32;
+#endif
 
 enum class Mode { Type, Stored, Copy, Table, LengthLengths, Lengths, Len, LenExtra, Dist, DistExtra, Match, Lit, Done, Bad };
 
