@@ -65,7 +65,7 @@ if [ ! -f "$native/CMakeCache.txt" ]; then
   cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 native=$(cd "$native" && pwd)  # the equality run calls it from other folders
-cmake --build "$native" --target reading_json reference_test library_test make_seeds fuzz_containers objtable -j 2
+cmake --build "$native" --target reading_json rewrite_native objtable_editing_c reference_test library_test make_seeds fuzz_containers objtable -j 2
 inputs=$build/equality
 bash tests/support/case_containers.sh "$native" "$inputs"
 
@@ -80,21 +80,34 @@ if ! cmp -s "$inputs/native.jsonl" "$inputs/wasm.jsonl"; then
 fi
 echo "equal on ${#cases[@]} inputs ($(cut -d'"' -f8 "$inputs/native.jsonl" | sort | uniq -c | tr -s ' ' | paste -sd,))"
 
+# Fails, with the first lines that differ, unless the module's output ($3)
+# is the native library's ($2); $1 names what they hold.
+same() {
+  if ! cmp -s "$2" "$3"; then
+    echo "the WebAssembly module's $1 and the native library's differ:" >&2
+    diff "$2" "$3" | head -20 >&2
+    exit 1
+  fi
+}
+
 # What changed between each input and the next, the same way.
 pairs=()
 for ((i = 0; i + 1 < ${#cases[@]}; i++)); do pairs+=("${cases[i]}" "${cases[i + 1]}"); done
 (cd "$inputs/cases" && "$native/web/wasm/reading_json" --compare "${pairs[@]}") >"$inputs/native-compare.jsonl"
 (cd "$inputs/cases" && node "$root/web/wasm/reading_json.js" "$module" --compare "${pairs[@]}") >"$inputs/wasm-compare.jsonl"
-if ! cmp -s "$inputs/native-compare.jsonl" "$inputs/wasm-compare.jsonl"; then
-  echo "the WebAssembly module's comparisons and the native library's differ:" >&2
-  diff "$inputs/native-compare.jsonl" "$inputs/wasm-compare.jsonl" | head -20 >&2
-  exit 1
-fi
+same comparisons "$inputs/native-compare.jsonl" "$inputs/wasm-compare.jsonl"
 echo "comparisons equal on $((${#pairs[@]} / 2)) pairs of inputs"
 
-echo "-- the view's columns against its rows, and the map's geometry, under node"
+# Each input's document as the document view has it: its lines and objects.
+(cd "$inputs/cases" && "$native/web/wasm/reading_json" --document "${cases[@]}") >"$inputs/native-document.jsonl"
+(cd "$inputs/cases" && node "$root/web/wasm/reading_json.js" "$module" --document "${cases[@]}") >"$inputs/wasm-document.jsonl"
+same documents "$inputs/native-document.jsonl" "$inputs/wasm-document.jsonl"
+echo "documents' lines and objects equal on ${#cases[@]} inputs"
+
+echo "-- the view's columns against its rows, the map's geometry and the editor's changes, under node"
 node tests/web/columns_test.js
 node tests/web/map_geometry_test.js
+node tests/web/editor_test.js
 
 echo "-- the page"
 version=$(sed -n 's/^project(objtable VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -105,5 +118,6 @@ echo "$page: $(stat -c %s "$page") bytes"
 
 echo "-- the page in headless Chromium"
 OBJTABLE_PAGE="$page" OBJTABLE_READING_JSON="$native/web/wasm/reading_json" OBJTABLE_MODULE="$module" \
+  OBJTABLE_REWRITE="$native/web/wasm/rewrite_native" \
   bash scripts/pytest.sh 900 tests/web
 echo "web.sh: $((SECONDS - start)) s"

@@ -47,7 +47,8 @@ const ObjtableFileData = (() => {
     }
 
     raw(row, column) {
-      const { rows, values, starts } = this.columns;
+      const { rows, values, starts, rawOf } = this.columns;
+      if (rawOf) return rawOf(row, column); // a file with changes (editor.js)
       if (rows) return rows[row][column];
       if (this.raws) return this.raws[WIDTH * row + column];
       const k = WIDTH * row + column;
@@ -58,8 +59,9 @@ const ObjtableFileData = (() => {
     // any unfinished sequence, so each value reads as it would alone).
     allRaw() {
       if (!this.raws) {
-        const { rows, values } = this.columns;
-        this.raws = rows ? rows.flat() : new TextDecoder().decode(values).split("\0");
+        const { rows, values, rawOf } = this.columns;
+        if (rawOf) this.raws = Array.from({ length: WIDTH * this.count }, (_, k) => rawOf(Math.floor(k / WIDTH), k % WIDTH));
+        else this.raws = rows ? rows.flat() : new TextDecoder().decode(values).split("\0");
       }
       return this.raws;
     }

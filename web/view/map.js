@@ -88,6 +88,7 @@ const ObjtableMapView = (() => {
       reset.addEventListener("click", () => { this.fit(); this.draw(); });
       host.append(this.canvas, this.tip, reset);
       this.pinned = -1;
+      this.near = null; // while drawAround draws: whether a marker at a canvas point is drawn
       this.drawn = 0; // objects drawn in view, and whether their arrows were
       this.arrowsDrawn = false;
       this.listen();
@@ -152,6 +153,56 @@ const ObjtableMapView = (() => {
       if (this.pinned >= 0 && this.visible(this.pinned)) this.ring(context, this.pinned);
     }
 
+    // The map drawn again only about `points` (canvas pixels; where a
+    // marker was and is now), as draw() draws it there: a moved marker
+    // leaves the rest of a large map as it was. What it counts in view is
+    // left as the last whole draw counted it.
+    drawAround(points) {
+      const reach = ARROW_PX + 2 * RADIUS + 4; // a marker, its arrow and its ring
+      const boxes = points.filter(([px, py]) => Number.isFinite(px) && Number.isFinite(py));
+      if (boxes.length === 0) return;
+      const context = this.canvas.getContext("2d");
+      context.save();
+      context.setTransform(this.ratio, 0, 0, this.ratio, 0, 0);
+      context.beginPath();
+      // Boxes on whole device pixels: a clip's edge is then not blended.
+      const ratio = this.ratio, whole = (v) => Math.round(v * ratio) / ratio;
+      for (const [px, py] of boxes) context.rect(whole(px - reach), whole(py - reach), whole(2 * reach), whole(2 * reach));
+      context.clip();
+      context.clearRect(0, 0, this.width, this.height);
+      this.grid(context);
+      // Only the objects whose marker or arrow reaches into a box.
+      this.near = (sx, sy) => {
+        for (const [px, py] of boxes) if (Math.abs(sx - px) < 2 * reach && Math.abs(sy - py) < 2 * reach) return true;
+        return false;
+      };
+      try {
+        if (this.data.placed <= SMALL_MARKERS) {
+          this.paths(context);
+        } else {
+          // Those rows found in one pass in row order, by world ranges (a
+          // few comparisons a row), then set in paint order.
+          const { x, y } = this.data, ranks = [], rank = this.paintRank();
+          const ranges = Float64Array.from(boxes.flatMap(([px, py]) => [
+            this.centreX + (px - 2 * reach - this.width / 2) / this.scale, this.centreX + (px + 2 * reach - this.width / 2) / this.scale,
+            this.centreY - (py + 2 * reach - this.height / 2) / this.scale, this.centreY - (py - 2 * reach - this.height / 2) / this.scale]));
+          for (let i = 0; i < x.length; i++) {
+            const xi = x[i], yi = y[i];
+            for (let b = 0; b < ranges.length; b += 4) {
+              if (xi >= ranges[b] && xi <= ranges[b + 1] && yi >= ranges[b + 2] && yi <= ranges[b + 3]) { ranks.push(rank[i]); break; }
+            }
+          }
+          const order = this.paintOrder();
+          this.pixels(context, Int32Array.from(ranks).sort().map((k) => order[k]));
+        }
+        if (this.arrowsDrawn) this.arrows(context);
+      } finally {
+        this.near = null;
+      }
+      if (this.pinned >= 0 && this.visible(this.pinned)) this.ring(context, this.pinned);
+      context.restore();
+    }
+
     // Markers as paths filled in one pass, a few fills however many objects
     // there are: per player (or type) and per stripe of the rows, the
     // stripes drawn in turn so that no player always covers the others on a
@@ -167,7 +218,7 @@ const ObjtableMapView = (() => {
       for (let i = 0; i < x.length; i++) {
         if (!this.visible(i)) continue;
         const sx = this.screenX(x[i]), sy = this.screenY(y[i]);
-        if (!this.onScreen(sx, sy)) continue;
+        if (!this.onScreen(sx, sy) || (this.near && !this.near(sx, sy))) continue;
         inView++;
         const stripe = markers[Math.floor((i * stripes) / x.length)];
         let marker = stripe.get(group[i]);
@@ -186,15 +237,16 @@ const ObjtableMapView = (() => {
     // Markers set pixel by pixel in an image laid over the grid, in the
     // order the paths would be filled (stripe, then player): filling a path
     // of a million squares took seconds, this some milliseconds.
-    pixels(context) {
+    // rows: the rows to set, in paint order (drawAround's); all by default.
+    pixels(context, rows = null) {
       const { x, y } = this.data;
       const group = this.state.groups();
-      const order = this.paintOrder();
+      const order = rows || this.paintOrder();
       const width = this.canvas.width, height = this.canvas.height, ratio = this.ratio;
       const image = new ImageData(width, height);
       const pixels = new Uint32Array(image.data.buffer);
-      const colours = Uint32Array.from(PALETTE, (hex) => {
-        const value = parseInt(hex.slice(1), 16); // RGBA bytes, read as one little-endian word
+      const colours = Uint32Array.from(PALETTE, (_, g) => {
+        const value = parseInt(this.data.colour(g).slice(1), 16); // RGBA bytes, read as one little-endian word
         return (0xff << 24 | (value & 0xff) << 16 | (value & 0xff00) | value >>> 16) >>> 0;
       });
       const half = Math.max(2, Math.round(2.5 * ratio));
@@ -204,7 +256,7 @@ const ObjtableMapView = (() => {
         const i = order[k];
         if (!this.visible(i)) continue;
         const sx = this.screenX(x[i]), sy = this.screenY(y[i]);
-        if (!this.onScreen(sx, sy)) continue;
+        if (!this.onScreen(sx, sy) || (this.near && !this.near(sx, sy))) continue;
         inView++;
         const colour = colours[group[i] % colours.length];
         const shape = shapes[Math.floor(group[i] / colours.length) % shapes.length]; // data.shape, inlined
@@ -255,6 +307,16 @@ const ObjtableMapView = (() => {
       return (orders[by] = order);
     }
 
+    // Each row's place in paintOrder(), made once per file and colouring.
+    paintRank() {
+      const key = `${this.state.colourBy} rank`;
+      const orders = (this.data.paintOrder ||= {});
+      if (orders[key]) return orders[key];
+      const order = this.paintOrder(), rank = new Int32Array(order.length);
+      for (let k = 0; k < order.length; k++) rank[order[k]] = k;
+      return (orders[key] = rank);
+    }
+
     arrows(context) {
       const { x, y, angle } = this.data;
       const group = this.state.groups();
@@ -262,7 +324,7 @@ const ObjtableMapView = (() => {
       for (let i = 0; i < x.length; i++) {
         if (!this.visible(i) || !Number.isFinite(angle[i])) continue;
         const sx = this.screenX(x[i]), sy = this.screenY(y[i]);
-        if (!this.onScreen(sx, sy)) continue;
+        if (!this.onScreen(sx, sy) || (this.near && !this.near(sx, sy))) continue;
         const radians = angle[i] * Math.PI / 180;
         let path = arrows.get(group[i]);
         if (!path) arrows.set(group[i], (path = new Path2D()));

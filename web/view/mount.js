@@ -103,14 +103,16 @@ const ObjtableView = (() => {
       const map = new MapView(data, mapHost, state);
       const key = element("ul", "legend");
       legend(data, state, key);
-      state.on("colour", () => legend(data, state, key));
+      state.on("colour", () => legend(state.data, state, key));
+      state.on("data", () => legend(state.data, state, key));
       mapPane.append(key, element("p", "map-note",
         "Arrows point along Orientation: 0° to the right (+x), angles turning counter-clockwise; y grows upwards " +
         `(arrows are drawn when at most ${ARROWS_MAX.toLocaleString("en")} objects are in view). ` +
         "Wheel to zoom, drag to pan, hover an object for its values, click it or its row to select it."));
-      new TableView(data, tablePane, state);
+      const table = new TableView(data, tablePane, state);
       map.draw();
       section.objtableMap = map;
+      section.objtableTable = table; // for the editor (editor.js)
       mapHost.objtableMap = map;
       resized.observe(mapHost);
     }

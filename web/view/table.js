@@ -31,14 +31,11 @@ const ObjtableTableView = (() => {
       this.search.addEventListener("input", () => state.filter({ needle: this.search.value.toLowerCase() }));
       this.players = element("select", "player-filter");
       this.players.setAttribute("aria-label", "player");
-      this.players.append(this.option("-1", "All players"));
-      data.players.forEach((key, g) => this.players.append(this.option(String(g), `Player ${decode(key)}`)));
       this.players.addEventListener("change", () => state.filter({ group: Number(this.players.value) }));
       this.types = element("select", "type-filter");
       this.types.setAttribute("aria-label", "type");
-      this.types.append(this.option("-1", "All types"));
-      data.types.forEach((key, k) => this.types.append(this.option(String(k), decode(key) || "(no type)")));
       this.types.addEventListener("change", () => state.filter({ kind: Number(this.types.value) }));
+      this.filterChoices();
       controls.append(this.search, this.players, this.types);
 
       this.table = element("table", "objects");
@@ -132,6 +129,25 @@ const ObjtableTableView = (() => {
       else if (place.bottom > bottom) box.scrollTop += Math.ceil(place.bottom - bottom);
     }
 
+    // The player and type filters' choices, from the data (anew when it
+    // changed), the state's choice selected.
+    filterChoices() {
+      const { data, state } = this;
+      this.players.replaceChildren(this.option("-1", "All players"));
+      data.players.forEach((key, g) => this.players.append(this.option(String(g), `Player ${decode(key)}`)));
+      this.types.replaceChildren(this.option("-1", "All types"));
+      data.types.forEach((key, k) => this.types.append(this.option(String(k), decode(key) || "(no type)")));
+      this.players.value = String(state.group);
+      this.types.value = String(state.kind);
+    }
+
+    // The data changed (editor.js): the filters' choices made again, the
+    // rows sorted again as they were. The state's filter then refreshes.
+    changed() {
+      this.filterChoices();
+      if (this.sortColumn >= 0) this.order = this.sortedOrder(this.sortColumn);
+    }
+
     option(value, label) {
       const node = element("option", "", label);
       node.value = value;
@@ -146,6 +162,12 @@ const ObjtableTableView = (() => {
         cell.classList.toggle("descending", c === column && this.descending);
         cell.setAttribute("aria-sort", c !== column ? "none" : this.descending ? "descending" : "ascending");
       });
+      this.order = this.sortedOrder(column);
+      this.refresh();
+    }
+
+    // The rows in the order of `column` (descending as chosen).
+    sortedOrder(column) {
       const n = this.data.count;
       // The numbers parsed already for the map; text decoded only where a
       // value is not a number (all of a text column, none of a numeric one).
@@ -166,8 +188,7 @@ const ObjtableTableView = (() => {
         return result || a - b;
       });
       if (this.descending) order.reverse();
-      this.order = order;
-      this.refresh();
+      return order;
     }
 
     refresh() {

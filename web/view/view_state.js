@@ -16,7 +16,7 @@ const ObjtableViewState = (() => {
       this.colourBy = "player"; // or "type"
       this.selected = -1; // the selected row, or -1
       this.shown = null; // per row, 1 when shown; null while every row is
-      this.listeners = { filter: [], colour: [], select: [] };
+      this.listeners = { filter: [], colour: [], select: [], data: [] }; // data: the file's values changed
     }
 
     on(event, listener) {

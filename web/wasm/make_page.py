@@ -13,6 +13,7 @@ from __future__ import annotations
 import base64
 import html
 import importlib.util
+import json
 import pathlib
 import re
 import sys
@@ -22,6 +23,10 @@ VIEW = HERE.parent / "view"
 DATA_URI = re.compile(r'"data:application/octet-stream;base64,([A-Za-z0-9+/=]+)"')
 # What the worker uses of the view: the columns it makes from the reader's bytes.
 WORKER_VIEW = ("values.js", "columns.js")
+# The worker's own scripts, and the page's, in order.
+WORKER_SCRIPTS = ("worker_tasks.js", "worker.js")
+PAGE_SCRIPTS = ("compare_view.js", "document_view.js", "page.js")
+PAGE_STYLES = ("page.css", "compare_view.css", "document_view.css")
 
 
 def page_builder():
@@ -48,14 +53,19 @@ def main(module_js: str, version: str, out: str) -> None:
     # have run, and a first large file would otherwise pay for that.
     sample = base64.b64encode((HERE.parents[1] / "examples" / "sample.qzf").read_bytes()).decode("ascii")
     binary += f'function objtableWarmUpFile() {{\n  return Uint8Array.from(atob("{sample}"), (c) => c.charCodeAt(0));\n}}\n'
+    # The columns worker's source, which the reading worker starts from a
+    # blob: URL of its own.
+    columns_worker = "\n".join([pages.script(VIEW, WORKER_VIEW), source(HERE / "columns_worker.js")])
+    binary += f"function objtableColumnsWorkerSource() {{\n  return {json.dumps(columns_worker)};\n}}\n"
     wrapper = source(HERE / "objtable_wasm.js")
-    worker = "\n".join([module, wrapper, pages.script(VIEW, WORKER_VIEW), binary, source(HERE / "worker.js")])
+    worker = "\n".join([module, wrapper, source(HERE / "editing_wasm.js"), pages.script(VIEW, WORKER_VIEW), binary,
+                        *(source(HERE / name) for name in WORKER_SCRIPTS)])
     pieces = {
         "VIEW_STYLE": pages.style(VIEW),
-        "PAGE_STYLE": source(HERE / "page.css"),
+        "PAGE_STYLE": "\n".join(source(HERE / name) for name in PAGE_STYLES),
         "VIEW_SCRIPT": pages.script(VIEW),
         "WRAPPER_SCRIPT": wrapper,
-        "PAGE_SCRIPT": source(HERE / "page.js"),
+        "PAGE_SCRIPT": "\n".join(source(HERE / name) for name in PAGE_SCRIPTS),
         "WORKER": worker,
         "VERSION": html.escape(version),
     }

@@ -13,26 +13,38 @@
       outcome: "ContainerRejected", rejection: "OutOfMemory", detail: "", fault: "", offset: 0, line: 0, column: 0, object: -1,
       message: "container rejected: out of memory", count: 0, values: new Uint8Array(0),
     });
+    // A reading of one container kept in the module (0 when memory ran
+    // out), for resultOf and objtable_compare; objtable_free ends it.
+    const readingOf = (bytes) => {
+      const input = module._malloc(Math.max(bytes.length, 1));
+      if (!input) return 0;
+      module.HEAPU8.set(bytes, input);
+      const reading = module._objtable_read(input, bytes.length);
+      module._free(input);
+      return reading;
+    };
+    // What a reading holds, as a plain object.
+    const resultOf = (reading) => {
+      const result = {};
+      for (const name of Names) result[name] = text(module["_objtable_" + name](reading));
+      result.offset = module._objtable_offset(reading);
+      result.line = module._objtable_line(reading);
+      result.column = module._objtable_column(reading);
+      result.object = module._objtable_object(reading);
+      result.count = module._objtable_row_count(reading);
+      const values = module._objtable_values(reading);
+      result.values = module.HEAPU8.slice(values, values + module._objtable_values_size(reading));
+      return result;
+    };
     return {
+      module,  // for the writer's side (editing_wasm.js), in the same memory
       libraryVersion: text(module._objtable_library_version()),
       zlibVersion: text(module._objtable_zlib_version()),
       // bytes: a Uint8Array holding one whole container file.
       read(bytes) {
-        const input = module._malloc(Math.max(bytes.length, 1));
-        if (!input) return outOfMemory();
-        module.HEAPU8.set(bytes, input);
-        const reading = module._objtable_read(input, bytes.length);
-        module._free(input);
+        const reading = readingOf(bytes);
         if (!reading) return outOfMemory();
-        const result = {};
-        for (const name of Names) result[name] = text(module["_objtable_" + name](reading));
-        result.offset = module._objtable_offset(reading);
-        result.line = module._objtable_line(reading);
-        result.column = module._objtable_column(reading);
-        result.object = module._objtable_object(reading);
-        result.count = module._objtable_row_count(reading);
-        const values = module._objtable_values(reading);
-        result.values = module.HEAPU8.slice(values, values + module._objtable_values_size(reading));
+        const result = resultOf(reading);
         module._objtable_free(reading);
         return result;
       },
@@ -65,28 +77,77 @@
       // takes them (kind, before, after, field, old, new), or null when
       // memory ran out.
       compare(beforeBytes, afterBytes) {
-        const readings = [];
+        const both = this.compareReadings(beforeBytes, afterBytes, false);
+        return both && both.differences;
+      },
+      // The same, each file read once: {before, after, differences}, the two
+      // readings as read() gives them (with their values when `values`)
+      // and the differences, or null when memory ran out. The later file is
+      // read first, and its reading handed to `onAfter` at once, so that
+      // work on it can go on while the earlier file is read.
+      compareReadings(beforeBytes, afterBytes, values = true, onAfter = null) {
+        const readings = [0, 0];
         try {
-          for (const bytes of [beforeBytes, afterBytes]) {
-            const input = module._malloc(Math.max(bytes.length, 1));
-            if (!input) return null;
-            module.HEAPU8.set(bytes, input);
-            readings.push(module._objtable_read(input, bytes.length));
-            module._free(input);
-            if (!readings[readings.length - 1]) return null;
-          }
+          if (!(readings[1] = readingOf(afterBytes))) return null;
+          const after = values ? resultOf(readings[1]) : null;
+          if (onAfter) onAfter(after);
+          if (!(readings[0] = readingOf(beforeBytes))) return null;
+          const before = values ? resultOf(readings[0]) : null;
           const comparison = module._objtable_compare(readings[0], readings[1]);
           if (!comparison) return null;
-          const values = module._objtable_comparison_values(comparison);
-          const result = {
+          const at = module._objtable_comparison_values(comparison);
+          const differences = {
             count: module._objtable_comparison_row_count(comparison),
-            values: module.HEAPU8.slice(values, values + module._objtable_comparison_values_size(comparison)),
+            values: module.HEAPU8.slice(at, at + module._objtable_comparison_values_size(comparison)),
           };
           module._objtable_comparison_free(comparison);
-          return result;
+          return { before, after, differences };
         } finally {
           for (const reading of readings) if (reading) module._objtable_free(reading);
         }
+      },
+      // A container's whole document, held in the module until close():
+      // {message ("" when it inflated), lineCount, objectLines (two per
+      // object: the 0-based first and last line of its element), lines(first,
+      // count, longest)}, or null when memory ran out. lines() gives the text
+      // of lines first, first + 1, ... (a CR before the line feed dropped),
+      // each cut to its first `longest` bytes (a cut line ends in "…").
+      openDocument(bytes) {
+        const input = module._malloc(Math.max(bytes.length, 1));
+        if (!input) return null;
+        module.HEAPU8.set(bytes, input);
+        let handle = module._objtable_document_read(input, bytes.length);
+        module._free(input);
+        if (!handle) return null;
+        const objects = module._objtable_document_object_count(handle);
+        const at = module._objtable_document_object_lines(handle);
+        const size = module._objtable_document_size(handle);
+        const decoder = new TextDecoder();
+        return {
+          message: text(module._objtable_document_message(handle)),
+          lineCount: module._objtable_document_line_count(handle),
+          objectLines: new Uint32Array(module.HEAPU8.slice(at, at + 8 * objects).buffer),
+          lines(first, count, longest) {
+            const lines = [];
+            const textAt = module._objtable_document_text(handle);
+            const heap = module.HEAPU8;  // taken again each time: growing the memory replaces it
+            let start = module._objtable_document_line_start(handle, first);
+            for (let k = 0; k < count && first + k < this.lineCount; k++) {
+              const found = heap.subarray(textAt + start, textAt + size).indexOf(10);
+              const end = found < 0 ? size : start + found;
+              const stop = end > start && heap[textAt + end - 1] === 13 ? end - 1 : end;
+              lines.push(stop - start > longest
+                ? decoder.decode(heap.subarray(textAt + start, textAt + start + longest)) + "…"
+                : decoder.decode(heap.subarray(textAt + start, textAt + stop)));
+              start = end + 1;
+            }
+            return lines;
+          },
+          close() {
+            if (handle) module._objtable_document_free(handle);
+            handle = 0;
+          },
+        };
       },
     };
   }

@@ -1,19 +1,45 @@
 // The drop page: files dropped on it or picked are each read in a worker
 // by the WebAssembly build of the library, then handed to the shared view.
-// A table can be saved as CSV or JSON lines, made in the page.
+// A table can be saved as CSV or JSON lines, made in the page, and edited
+// and saved as a map (editor.js, the writer in the worker).
 "use strict";
 (() => {
   const view = ObjtableView.mount(document.getElementById("objtable"));
   view.busy();
   window.objtableView = view;
+  view.change = ObjtableEditor.change; // (path, row, field, text): the cell editor's change
+  view.save = ObjtableEditor.save; // (path): "Save map"; resolves to the new container's bytes
   const source = document.getElementById("objtable-worker-source").textContent;
   const worker = new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
   const status = document.getElementById("objtable-status");
   const picker = document.getElementById("objtable-pick");
   const waiting = new Map();  // id: what to do with its reading
   let nextId = 0;
+  // A request to the worker, resolving to its answer (none for some
+  // editing requests: `answered` false).
+  function ask(message, transfer = [], answered = true) {
+    const id = nextId++;
+    const answer = answered ? new Promise((resolve) => waiting.set(id, resolve)) : null;
+    worker.postMessage({ ...message, id }, transfer);
+    return answer;
+  }
   let pending = 0;
   let shown = Promise.resolve();  // sections appear in the order the files came
+  const compareMode = ObjtableCompareView.modeSwitch(document.querySelector(".objtable-drop"));
+
+  // The comparison of two files, in its section after those before it.
+  function compare(before, after) {
+    view.busy();
+    performance.mark("objtable-compare-start");
+    const answer = ask({ task: "compare", before, after });
+    ++pending;
+    shown = shown.then(() => answer).then((message) => {
+      performance.mark("objtable-compare-answered", { detail: message.timing });
+      ObjtableCompareView.add(document.querySelector("#objtable .objtable-sections"), before.name, after.name, message);
+      performance.mark("objtable-compare-shown");
+      if (--pending === 0) requestAnimationFrame(() => view.done());
+    });
+  }
 
   worker.onmessage = (event) => {
     const message = event.data;
@@ -88,13 +114,16 @@
     section.querySelector("h2").after(box);
   }
 
-  function show(name, { result, columns, timing }) {
+  function show(name, { id, result, columns, timing }, file) {
     performance.mark("objtable-file-read", { detail: timing }); // timing: the worker's steps
     if (result.outcome !== "Table") {
       view.add({ path: name, error: ObjtableWasm.errorClassOf(result), message: result.message + placeOf(result) });
       // A container that did not inflate has no document to check.
       const failures = document.querySelectorAll("section.objtable-failure");
-      if (result.outcome === "DocumentError") showFindings(failures[failures.length - 1], result.findings);
+      if (result.outcome === "DocumentError") {
+        showFindings(failures[failures.length - 1], result.findings);
+        ObjtableDocumentView.offer(failures[failures.length - 1], file, result.findings, ask);
+      }
       return;
     }
     view.add({ path: name, columns });
@@ -102,19 +131,22 @@
     const sections = document.querySelectorAll("section.objtable-file");
     saveButtons(sections[sections.length - 1], name, columns);
     showFindings(sections[sections.length - 1], result.findings);
+    const section = sections[sections.length - 1];
+    ObjtableCompareView.offerWith(section.querySelector("p.objtable-save"), (later) => compare(file, later));
+    ObjtableDocumentView.offer(section, file, result.findings, ask);
+    ObjtableEditor.attach(section, name, id, ask);
   }
 
   function read(files) {
     if (files.length === 0) return;
+    if (compareMode.checked && files.length === 2) return compare(files[0], files[1]);
     view.busy();
     performance.mark("objtable-read-start");
     for (const file of files) {
-      const id = nextId++;
       ++pending;
-      const reading = new Promise((resolve) => waiting.set(id, resolve));
-      worker.postMessage({ id, file });
+      const reading = ask({ file });
       shown = shown.then(() => reading).then((message) => {
-        show(file.name, message);
+        show(file.name, message, file);
         if (--pending === 0) {
           requestAnimationFrame(() => {
             performance.mark("objtable-read-done");  // every file given so far is drawn

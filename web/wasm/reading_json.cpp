@@ -1,13 +1,15 @@
 // Prints, for each file named, one JSON line of what the C interface read:
 // the reference the WebAssembly module's run under node is compared with,
 // byte for byte (web/wasm/reading_json.js prints the same form). With
-// --compare first, one line per pair of files of what changed between them.
+// --compare first, one line per pair of files of what changed between them;
+// with --document, one line per file of its document's lines and objects.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
 
+#include "document_c.h"
 #include "reading_c.h"
 
 namespace {
@@ -29,10 +31,37 @@ std::string quoted(std::string_view bytes) {
   return out + "\"";
 }
 
-objtable_reading* readingOf(const char* path) {
+std::string bytesOf(const char* path) {
   std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+objtable_reading* readingOf(const char* path) {
+  const std::string bytes = bytesOf(path);
   return objtable_read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+// --document: for each file named, one JSON line of its document's message,
+// size, where each line starts and each object's first and last line.
+int printDocuments(int argc, char** argv) {
+  for (int i = 2; i < argc; ++i) {
+    const std::string bytes = bytesOf(argv[i]);
+    objtable_document* d = objtable_document_read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    if (d == nullptr) return 1;
+    std::string starts, objects;
+    for (std::size_t line = 0; line < objtable_document_line_count(d); ++line) {
+      if (line > 0) starts += ',';
+      starts += std::to_string(static_cast<unsigned long long>(objtable_document_line_start(d, line)));
+    }
+    for (std::size_t k = 0; k < 2 * objtable_document_object_count(d); ++k) {
+      if (k > 0) objects += ',';
+      objects += std::to_string(objtable_document_object_lines(d)[k]);
+    }
+    std::printf("{\"file\":%s,\"message\":%s,\"size\":%zu,\"starts\":[%s],\"objects\":[%s]}\n", quoted(argv[i]).c_str(),
+                quoted(objtable_document_message(d)).c_str(), objtable_document_size(d), starts.c_str(), objects.c_str());
+    objtable_document_free(d);
+  }
+  return 0;
 }
 
 // --compare: for each pair of files named, one JSON line of what changed
@@ -60,6 +89,7 @@ int printComparisons(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == "--compare") return printComparisons(argc, argv);
+  if (argc > 1 && std::string_view(argv[1]) == "--document") return printDocuments(argc, argv);
   for (int i = 1; i < argc; ++i) {
     objtable_reading* r = readingOf(argv[i]);
     if (r == nullptr) return 1;

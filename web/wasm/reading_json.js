@@ -2,6 +2,7 @@
 // module read, in the form web/wasm/reading_json.cpp prints natively.
 // Usage: node reading_json.js MODULE.js FILE...
 //        node reading_json.js MODULE.js --compare BEFORE AFTER [BEFORE AFTER]...
+//        node reading_json.js MODULE.js --document FILE...
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -28,6 +29,27 @@ async function main() {
       if (c === null) throw new Error("out of memory");
       lines.push(`{"before":${text(files[i])},"after":${text(files[i + 1])},"rows":${c.count},` +
         `"values":${quoted(c.values)}}\n`);
+    }
+    process.stdout.write(lines.join(""));
+    return;
+  }
+  if (files[0] === "--document") {
+    // The C interface called as the native program calls it.
+    const module = await require(path.resolve(modulePath))();
+    for (const file of files.slice(1)) {
+      const bytes = fs.readFileSync(file);
+      const input = module._malloc(Math.max(bytes.length, 1));
+      module.HEAPU8.set(bytes, input);
+      const d = module._objtable_document_read(input, bytes.length);
+      module._free(input);
+      if (!d) throw new Error("out of memory");
+      const starts = [], objects = [];
+      for (let line = 0; line < module._objtable_document_line_count(d); line++) starts.push(module._objtable_document_line_start(d, line));
+      const at = module._objtable_document_object_lines(d) / 4;
+      for (let k = 0; k < 2 * module._objtable_document_object_count(d); k++) objects.push(module.HEAPU32[at + k]);
+      lines.push(`{"file":${text(file)},"message":${text(module.UTF8ToString(module._objtable_document_message(d)))},` +
+        `"size":${module._objtable_document_size(d)},"starts":[${starts.join(",")}],"objects":[${objects.join(",")}]}\n`);
+      module._objtable_document_free(d);
     }
     process.stdout.write(lines.join(""));
     return;

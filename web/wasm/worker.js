@@ -11,14 +11,20 @@ const ready = ObjtableWasm.create(() => ObjtableModule({ wasmBinary: objtableWas
   return reader;
 });
 ready.then((reader) => postMessage({ ready: true, library: reader.libraryVersion, zlib: reader.zlibVersion }));
+const writer = ready.then((reader) => ObjtableEditing.writerOf(reader.module));
 onmessage = async (event) => {
   const { id, file } = event.data;
   const reader = await ready;
-  let result;
+  if (event.data.task) return ObjtableWorkerTasks.run(reader, event.data);  // worker_tasks.js
+  if (event.data.edit) {
+    ObjtableEditing.answer(await writer, event.data);
+    return;
+  }
+  let result, bytes;
   const started = performance.now();
   let opened = started;
   try {
-    const bytes = new Uint8Array(await file.arrayBuffer());
+    bytes = new Uint8Array(await file.arrayBuffer());
     opened = performance.now();
     result = reader.read(bytes);
     result.findings = reader.check(bytes);
@@ -32,6 +38,7 @@ onmessage = async (event) => {
       return;
     }
     const read = performance.now();
+    (await writer).keep(id, bytes);  // the source of its changes, opened when first checked
     const columns = ObjtableColumns.columnsOf(result.values, result.count);
     delete result.values;
     // For timing tools: the worker's own steps, in milliseconds.
