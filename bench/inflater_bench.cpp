@@ -2,12 +2,15 @@
 // container's document deflated again at levels 0, 1, 6 and 9 (and each
 // further file named, at level 6), then inflated by both the way the
 // container reader drives them (64 KiB of input at a time, through one
-// 256 KiB window), in alternating rounds. Prints a Markdown table of MB/s of
-// output (medians, over the thread's processor time, which other programs
-// on a busy machine disturb less than the wall clock) and their ratio.
-//   inflater_bench [--rounds N] [--only own|zlib] [--level L] CONTAINER... [--files FILE...]
-// (--only runs one of the two, for a profiler, and prints nothing; --level
-// deflates the containers' documents at that level alone.)
+// 256 KiB window), in alternating rounds: the project's with the fast loop
+// of the chosen instruction set and, where that is another, the portable
+// one. Prints a Markdown table of MB/s of output (medians, over the thread's
+// processor time, which other programs on a busy machine disturb less than
+// the wall clock) and the ratios to zlib.
+//   inflater_bench [--rounds N] [--only own|zlib] [--set portable] [--level L] CONTAINER... [--files FILE...]
+// (--only runs one of the two, for a profiler, and prints nothing; --set
+// portable gives --only own the portable loop; --level deflates the
+// containers' documents at that level alone.)
 #include <zlib.h>
 
 #include <algorithm>
@@ -71,12 +74,12 @@ double threadSeconds() {
 
 // Seconds to inflate `data` whole; the output's bytes are summed so that
 // nothing is left unused. -1 when the inflater does not reach the end.
-template <class Inflater>
-double secondsToInflate(const std::string& data, std::size_t expected, unsigned& sum) {
+template <class Inflater, class... Choice>
+double secondsToInflate(const std::string& data, std::size_t expected, unsigned& sum, Choice... choice) {
   constexpr std::size_t Chunk = 64 * 1024;
   std::vector<unsigned char> window(256 * 1024);
   const double start = threadSeconds();
-  Inflater inflater;
+  Inflater inflater(choice...);
   const auto* in = reinterpret_cast<const unsigned char*>(data.data());
   std::size_t inputLeft = data.size(), total = 0;
   for (;;) {
@@ -116,12 +119,17 @@ int main(int argc, char** argv) {
   bool files = false;
   std::string only;
   std::vector<int> levels = {0, 1, 6, 9};
+  // The fast loops timed: the chosen one, and the portable one beside it.
+  std::vector<objtable::InstructionSet> sets = {objtable::chosenInstructionSet()};
+  if (sets.front() != objtable::InstructionSet::Portable) sets.push_back(objtable::InstructionSet::Portable);
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--rounds" && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--only" && i + 1 < argc) {
       only = argv[++i];
+    } else if (arg == "--set" && i + 1 < argc) {
+      if (std::string(argv[++i]) == "portable") sets = {objtable::InstructionSet::Portable};
     } else if (arg == "--level" && i + 1 < argc) {
       levels = {std::atoi(argv[++i])};
     } else if (arg == "--files") {
@@ -136,29 +144,45 @@ int main(int argc, char** argv) {
       for (const int level : levels) inputs.push_back({name, text, level});
     }
   }
-  if (only.empty()) std::printf("| input | level | inflated (MB) | zlib (MB/s) | own (MB/s) | own ÷ zlib |\n|---|---:|---:|---:|---:|---:|\n");
+  if (only.empty()) {
+    std::printf("| input | level | inflated (MB) | zlib (MB/s) |");
+    for (const auto set : sets) std::printf(" own, %s (MB/s) | ÷ zlib |", objtable::instructionSetName(set).data());
+    std::printf("\n|---|---:|---:|---:|");
+    for (std::size_t i = 0; i < sets.size(); ++i) std::printf("---:|---:|");
+    std::printf("\n");
+  }
   unsigned sum = 0;
   for (const Input& input : inputs) {
     if (input.text.empty()) continue;
     const std::string data = deflated(input.text, input.level);
-    std::vector<double> zlib, own;
+    const std::size_t size = input.text.size();
     if (!only.empty()) {
       for (int r = 0; r < rounds; ++r) {
-        const double took = only == "own" ? secondsToInflate<objtable::inflate::Inflater>(data, input.text.size(), sum)
-                                          : secondsToInflate<objtable::inflate::ZlibInflater>(data, input.text.size(), sum);
+        const double took = only == "own"
+                                ? secondsToInflate<objtable::inflate::Inflater>(data, size, sum, sets.front())
+                                : secondsToInflate<objtable::inflate::ZlibInflater>(data, size, sum);
         if (took < 0) return 1;
       }
       continue;
     }
+    std::vector<double> zlib;
+    std::vector<std::vector<double>> own(sets.size());
     for (int r = 0; r < rounds; ++r) {
-      zlib.push_back(secondsToInflate<objtable::inflate::ZlibInflater>(data, input.text.size(), sum));
-      own.push_back(secondsToInflate<objtable::inflate::Inflater>(data, input.text.size(), sum));
+      zlib.push_back(secondsToInflate<objtable::inflate::ZlibInflater>(data, size, sum));
+      for (std::size_t i = 0; i < sets.size(); ++i) {
+        own[i].push_back(secondsToInflate<objtable::inflate::Inflater>(data, size, sum, sets[i]));
+      }
     }
-    if (*std::min_element(zlib.begin(), zlib.end()) < 0 || *std::min_element(own.begin(), own.end()) < 0) return 1;
-    const double mb = static_cast<double>(input.text.size()) / 1e6;
-    const double zlibRate = mb / median(zlib), ownRate = mb / median(own);
-    std::printf("| %s | %d | %.1f | %.0f | %.0f | %.2f |\n", input.name.c_str(), input.level, mb, zlibRate, ownRate,
-                ownRate / zlibRate);
+    if (*std::min_element(zlib.begin(), zlib.end()) < 0) return 1;
+    const double mb = static_cast<double>(size) / 1e6;
+    const double zlibRate = mb / median(zlib);
+    std::printf("| %s | %d | %.1f | %.0f |", input.name.c_str(), input.level, mb, zlibRate);
+    for (const auto& times : own) {
+      if (*std::min_element(times.begin(), times.end()) < 0) return 1;
+      const double ownRate = mb / median(times);
+      std::printf(" %.0f | %.2f |", ownRate, ownRate / zlibRate);
+    }
+    std::printf("\n");
   }
   return sum == 0xFFFFFFFF ? 2 : 0;  // keeps the sums alive
 }

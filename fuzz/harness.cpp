@@ -348,7 +348,12 @@ int runInflation(std::span<const std::uint8_t> bytes) {
 int runInflaters(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 4) return 0;
   const InflationCase c = inflationCaseOf(bytes);
-  return testing::inflatersDisagree(c.payload, c.claim, c.compressedSize, c.window, c.chunk).empty() ? 0 : 1;
+  // The inflater's fast loop built for each instruction set that runs here.
+  for (const InstructionSet set : InstructionSets) {
+    if (!instructionSetRuns(set)) continue;
+    if (!testing::inflatersDisagree(c.payload, c.claim, c.compressedSize, c.window, c.chunk, set).empty()) return 1;
+  }
+  return 0;
 }
 
 }  // namespace objtable::fuzz

@@ -43,8 +43,9 @@ int runDocument(std::span<const std::uint8_t> bytes);
 int runInflation(std::span<const std::uint8_t> bytes);
 
 // The same choices from the same bytes, the project's inflater against
-// zlib's as the container drives them: the same bytes handed over and the
-// same fault, found at the same place. Returns 0 when they agree, 1 when not.
+// zlib's as the container drives them, with the inflater's fast loop of
+// each instruction set: the same bytes handed over and the same fault, found
+// at the same place. Returns 0 when they agree, 1 when not.
 int runInflaters(std::span<const std::uint8_t> bytes);
 
 // The edit of the zlib header and trailer that runInflation makes, by

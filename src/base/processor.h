@@ -1,6 +1,7 @@
 // Base: owns the instruction sets the kernels are written for, what the
 // processor running the code can do, and the one choice among them, made
-// once at start for every kernel (classification, Adler-32, line feeds).
+// once at start for every kernel (classification, Adler-32, line feeds, the
+// inflater's fast loop).
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,7 @@ namespace objtable {
 enum class InstructionSet : std::uint8_t {
   Portable,  // C++ alone: the byte-by-byte definitions, which every build has
   Sse2,      // the base every x86-64 processor has
-  Avx2,      // x86, where the processor has it
+  Avx2,      // x86, where the processor has it (with BMI1 and BMI2, which every such processor has)
   Simd128,   // WebAssembly's 128-bit SIMD
 };
 
@@ -56,9 +57,13 @@ inline bool instructionSetRuns(InstructionSet set) noexcept {
   // would run its constructor at every start, a dozen CPUID instructions,
   // each a trip to the host under a hypervisor: a few per cent of the
   // tool's run on a small file.
-  if (set == InstructionSet::Avx2) return CPU_FEATURE_ACTIVE(AVX2);
+  if (set == InstructionSet::Avx2) {
+    return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI1) && CPU_FEATURE_ACTIVE(BMI2);
+  }
 #elif defined(__SSE2__)
-  if (set == InstructionSet::Avx2) return __builtin_cpu_supports("avx2");
+  if (set == InstructionSet::Avx2) {
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+  }
 #endif
   return instructionSetBuilt(set);
 }

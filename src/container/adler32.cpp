@@ -80,17 +80,20 @@ std::uint64_t laneSum(__m128i lanes) noexcept { return vectors::Sse2::laneSum32(
     __m256i before = zero;
     __m256i weighted = zero;
     // Two steps a turn of the loop, the same two written out: the loop's
-    // own count and branch were a fifth of the work.
+    // own count and branch were a fifth of the work. Their weighted pairs
+    // are added in 16 bits before they are widened: each is at most
+    // 255 * (32 + 31), two of them still below 2^15.
     std::size_t s = 0;
     for (; s + 2 <= steps; s += 2, bytes += 64) {
       const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
       const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32));
       before = _mm256_add_epi32(before, sum);
       sum = _mm256_add_epi32(sum, _mm256_sad_epu8(first, zero));
-      weighted = _mm256_add_epi32(weighted, _mm256_madd_epi16(_mm256_maddubs_epi16(first, weights), ones));
       before = _mm256_add_epi32(before, sum);
       sum = _mm256_add_epi32(sum, _mm256_sad_epu8(second, zero));
-      weighted = _mm256_add_epi32(weighted, _mm256_madd_epi16(_mm256_maddubs_epi16(second, weights), ones));
+      const __m256i pairs =
+          _mm256_add_epi16(_mm256_maddubs_epi16(first, weights), _mm256_maddubs_epi16(second, weights));
+      weighted = _mm256_add_epi32(weighted, _mm256_madd_epi16(pairs, ones));
     }
     if (s < steps) {
       const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <type_traits>
 
 #include "base/byte_order.h"
 #include "base/uninitialised_buffer.h"
@@ -97,13 +98,14 @@ bool headerPasses(unsigned char cmf, unsigned char flg) noexcept {
 template <class Inflater>
 class InflatingSource final : public DocumentSource {
  public:
-  InflatingSource(std::unique_ptr<PayloadInput> input, std::uint32_t inflatedSize)
+  InflatingSource(std::unique_ptr<PayloadInput> input, std::uint32_t inflatedSize, InstructionSet kernels)
       : input_(std::move(input)),
         // uncompress gives a claim of 0 a one-byte scratch buffer of its own,
         // whose contents never count as output; so does this.
         outputLeft_(inflatedSize == 0 ? 1 : inflatedSize),
         discardOutput_(inflatedSize == 0),
-        adler32_(checksum::adler32Of(chosenInstructionSet())) {}
+        adler32_(checksum::adler32Of(kernels)),
+        inflater_(makeInflater(kernels)) {}
 
   std::size_t produce(std::span<char> into) override {
     if (ended_) return 0;
@@ -131,6 +133,14 @@ class InflatingSource final : public DocumentSource {
 
  private:
   inflate::Buffers& io() { return inflater_.io; }
+
+  static Inflater makeInflater(InstructionSet kernels) {
+    if constexpr (std::is_constructible_v<Inflater, InstructionSet>) {
+      return Inflater(kernels);
+    } else {
+      return Inflater();
+    }
+  }
 
   // Only what the input supplies, up to the compressed size, goes to the
   // inflater: a stream that ends within it inflates, one cut short is
@@ -206,7 +216,7 @@ class InflatingSource final : public DocumentSource {
 };
 
 std::unique_ptr<DocumentSource> inflatingSource(std::unique_ptr<PayloadInput> input, std::uint32_t inflatedSize,
-                                                InflaterChoice inflater) {
+                                                InflaterChoice inflater, InstructionSet kernels) {
 #ifdef OBJTABLE_INFLATER_ZLIB
   constexpr InflaterChoice BuildsDefault = InflaterChoice::Zlib;
 #else
@@ -214,23 +224,25 @@ std::unique_ptr<DocumentSource> inflatingSource(std::unique_ptr<PayloadInput> in
 #endif
   if (inflater == InflaterChoice::Default) inflater = BuildsDefault;
   if (inflater == InflaterChoice::Zlib) {
-    return std::make_unique<InflatingSource<inflate::ZlibInflater>>(std::move(input), inflatedSize);
+    return std::make_unique<InflatingSource<inflate::ZlibInflater>>(std::move(input), inflatedSize, kernels);
   }
-  return std::make_unique<InflatingSource<inflate::Inflater>>(std::move(input), inflatedSize);
+  return std::make_unique<InflatingSource<inflate::Inflater>>(std::move(input), inflatedSize, kernels);
 }
 
 }  // namespace
 
 std::unique_ptr<DocumentSource> payloadSource(std::FILE* file, std::uint32_t compressedSize, std::uint32_t inflatedSize,
-                                              std::size_t inputChunkSize, InflaterChoice inflater) {
-  return inflatingSource(std::make_unique<FileInput>(file, compressedSize, inputChunkSize), inflatedSize, inflater);
+                                              std::size_t inputChunkSize, InflaterChoice inflater,
+                                              InstructionSet kernels) {
+  return inflatingSource(std::make_unique<FileInput>(file, compressedSize, inputChunkSize), inflatedSize, inflater,
+                         kernels);
 }
 
 std::unique_ptr<DocumentSource> payloadSource(std::span<const unsigned char> payload, std::uint32_t compressedSize,
                                               std::uint32_t inflatedSize, std::size_t inputChunkSize,
-                                              InflaterChoice inflater) {
+                                              InflaterChoice inflater, InstructionSet kernels) {
   const auto supplied = payload.first(std::min<std::size_t>(payload.size(), compressedSize));
-  return inflatingSource(std::make_unique<MemoryInput>(supplied, inputChunkSize), inflatedSize, inflater);
+  return inflatingSource(std::make_unique<MemoryInput>(supplied, inputChunkSize), inflatedSize, inflater, kernels);
 }
 
 DocumentText inflatingDocument(std::FILE* file, std::uint32_t compressedSize, std::uint32_t inflatedSize,

@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 
+#include "base/processor.h"
 #include "container/container.h"
 #include "document/document_text.h"
 
@@ -15,12 +16,15 @@ namespace objtable {
 
 // The inflated bytes of at most `compressedSize` bytes of the payload, with
 // uncompress's verdict for a buffer of `inflatedSize` bytes: from `file`, read
-// in chunks of `inputChunkSize`, or from bytes in memory.
+// in chunks of `inputChunkSize`, or from bytes in memory. The inflater's fast
+// loop and the Adler-32 run in `kernels` (the tests name each set in turn).
 std::unique_ptr<DocumentSource> payloadSource(std::FILE* file, std::uint32_t compressedSize, std::uint32_t inflatedSize,
                                               std::size_t inputChunkSize,
-                                              InflaterChoice inflater = InflaterChoice::Default);
+                                              InflaterChoice inflater = InflaterChoice::Default,
+                                              InstructionSet kernels = chosenInstructionSet());
 std::unique_ptr<DocumentSource> payloadSource(std::span<const unsigned char> payload, std::uint32_t compressedSize,
                                               std::uint32_t inflatedSize, std::size_t inputChunkSize = SIZE_MAX,
-                                              InflaterChoice inflater = InflaterChoice::Default);
+                                              InflaterChoice inflater = InflaterChoice::Default,
+                                              InstructionSet kernels = chosenInstructionSet());
 
 }  // namespace objtable

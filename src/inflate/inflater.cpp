@@ -6,9 +6,10 @@
 // packs codes first bit lowest, so an index is the code's bits reversed).
 // One entry tells everything about one code: how many bits it takes, and what
 // it means (a literal; a length or distance base with the count of extra
-// bits that follow; the end of the block; a code the format leaves unused;
-// or, for codes longer than the table's index, where the second-level table
-// for their remaining bits begins).
+// bits that follow, or for a short length code the length itself; the end of
+// the block; a code the format leaves unused; or, for codes longer than the
+// table's index, where the second-level table for their remaining bits
+// begins).
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -20,19 +21,41 @@ namespace {
 
 using Entry = std::uint32_t;
 
-// An entry's fields: bits 0-7 the bits the code takes, 8-11 its extra bits
-// (for a link, the second-level table's index bits), 12-15 its kind, 16-31
-// its value (literal byte, base, or link offset). A length or distance has no
-// kind bit; no entry is 0, which decoding uses for "needs more input".
-constexpr Entry Literal = 0x1000, EndOfBlock = 0x2000, Unused = 0x4000, Link = 0x8000;
+// An entry's fields:
+//   bits 0-5    the bits it takes in all: its code and, for a length or a
+//               distance, the extra bits after it (for a link, the first
+//               level's index bits)
+//   bit 6       a literal
+//   bit 7       a link to a second-level table
+//   bits 8-11   the code's own bits (for a link, the second level's index bits)
+//   bits 12-15  the extra bits that follow a length or distance code and
+//               that the entry leaves to be read
+//   bit 16      the end of the block (value 0) or a code the format leaves
+//               unused (value 1)
+//   bits 17-31  the value: the literal byte, the length or distance base, the
+//               link's offset.
+// A length code whose extra bits fit in the index with it has an entry for
+// each value of them, the length whole, and nothing left to read. No entry
+// is 0, which decoding uses for "needs more input".
+constexpr Entry Literal = 1u << 6, Link = 1u << 7, Special = 1u << 16;
+constexpr Entry ExtraToRead = 0xFu << 12;
+constexpr unsigned ValueShift = 17;
+constexpr unsigned EndOfBlockValue = 0, UnusedValue = 1;
 
-constexpr Entry entry(unsigned bits, unsigned extra, Entry kind, unsigned value) {
-  return bits | extra << 8 | kind | value << 16;
+constexpr Entry entry(unsigned total, unsigned codeBits, unsigned extraToRead, Entry kind, unsigned value) {
+  return total | codeBits << 8 | extraToRead << 12 | kind | value << ValueShift;
 }
-constexpr unsigned bitsOf(Entry e) { return e & 0xFF; }
-constexpr unsigned extraOf(Entry e) { return e >> 8 & 0xF; }
-constexpr unsigned valueOf(Entry e) { return e >> 16; }
+constexpr Entry codeEntry(unsigned bits, Entry kind, unsigned value) { return entry(bits, bits, 0, kind, value); }
+constexpr unsigned totalOf(Entry e) { return e & 63; }
+constexpr unsigned codeBitsOf(Entry e) { return e >> 8 & 0xF; }
+constexpr unsigned valueOf(Entry e) { return e >> ValueShift; }
 constexpr std::uint64_t lowBits(unsigned n) { return (std::uint64_t{1} << n) - 1; }
+
+// The extra bits' value of a length or distance entry looked up in `held`;
+// 0 for one that has none left to read.
+[[gnu::always_inline]] inline unsigned extraValue(Entry e, std::uint64_t held) {
+  return static_cast<unsigned>((held & lowBits(totalOf(e))) >> codeBitsOf(e));
+}
 
 constexpr unsigned MaxCodeBits = 15;
 constexpr unsigned LitLenIndexBits = 10;
@@ -59,18 +82,22 @@ constexpr std::uint8_t CodeLengthOrder[] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11
 
 enum class Alphabet { CodeLengths, LitLen, Dist };
 
+// The entry of `symbol`'s code of `bits` bits, its extra bits left to read.
 Entry symbolEntry(Alphabet alphabet, unsigned symbol, unsigned bits) {
   switch (alphabet) {
     case Alphabet::CodeLengths:
-      return entry(bits, 0, 0, symbol);
+      return codeEntry(bits, 0, symbol);
     case Alphabet::LitLen:
-      if (symbol < 256) return entry(bits, 0, Literal, symbol);
-      if (symbol == 256) return entry(bits, 0, EndOfBlock, 0);
-      if (symbol < 257 + std::size(LengthBase)) return entry(bits, LengthExtra[symbol - 257], 0, LengthBase[symbol - 257]);
-      return entry(bits, 0, Unused, 0);  // 286 and 287, which only the fixed code has
+      if (symbol < 256) return codeEntry(bits, Literal, symbol);
+      if (symbol == 256) return codeEntry(bits, Special, EndOfBlockValue);
+      if (symbol < 257 + std::size(LengthBase)) {
+        const unsigned extra = LengthExtra[symbol - 257];
+        return entry(bits + extra, bits, extra, 0, LengthBase[symbol - 257]);
+      }
+      return codeEntry(bits, Special, UnusedValue);  // 286 and 287, which only the fixed code has
     case Alphabet::Dist:
-      if (symbol < std::size(DistBase)) return entry(bits, DistExtra[symbol], 0, DistBase[symbol]);
-      return entry(bits, 0, Unused, 0);  // 30 and 31, likewise
+      if (symbol < std::size(DistBase)) return entry(bits + DistExtra[symbol], bits, DistExtra[symbol], 0, DistBase[symbol]);
+      return codeEntry(bits, Special, UnusedValue);  // 30 and 31, likewise
   }
   return 0;
 }
@@ -95,7 +122,8 @@ bool buildTable(Alphabet alphabet, const std::uint16_t* lengths, unsigned count,
   while (longest != 0 && perLength[longest] == 0) --longest;
   const std::size_t rootSize = std::size_t{1} << indexBits;
   if (longest == 0) {
-    std::fill_n(table, rootSize, alphabet == Alphabet::CodeLengths ? entry(1, 0, 0, 0) : entry(1, 0, Unused, 0));
+    std::fill_n(table, rootSize,
+                alphabet == Alphabet::CodeLengths ? codeEntry(1, 0, 0) : codeEntry(1, Special, UnusedValue));
     return true;
   }
   int left = 1;
@@ -105,7 +133,7 @@ bool buildTable(Alphabet alphabet, const std::uint16_t* lengths, unsigned count,
   }
   if (left > 0) {
     if (alphabet == Alphabet::CodeLengths || longest != 1) return false;
-    std::fill_n(table, rootSize, entry(1, 0, Unused, 0));  // the one code left out
+    std::fill_n(table, rootSize, codeEntry(1, Special, UnusedValue));  // the one code left out
   }
 
   unsigned nextCode[MaxCodeBits + 1] = {};
@@ -133,7 +161,15 @@ bool buildTable(Alphabet alphabet, const std::uint16_t* lengths, unsigned count,
       const unsigned symbol = ordered[placed];
       const unsigned code = reversed(nextCode[bits]++, bits);
       const Entry e = symbolEntry(alphabet, symbol, bits);
-      if (bits <= indexBits) {
+      const unsigned extra = totalOf(e) - bits;
+      if (alphabet == Alphabet::LitLen && extra != 0 && bits + extra <= indexBits) {
+        // A length's extra bits in the index: an entry for each of their
+        // values. (Distances, whose extra bits are mostly too many, always
+        // leave them to be read.)
+        for (std::size_t i = code; i < rootSize; i += std::size_t{1} << bits) {
+          table[i] = entry(bits + extra, bits, 0, 0, valueOf(e) + static_cast<unsigned>(i >> bits & lowBits(extra)));
+        }
+      } else if (bits <= indexBits) {
         for (std::size_t i = code; i < rootSize; i += std::size_t{1} << bits) table[i] = e;
       } else {
         if ((code & (rootSize - 1)) != prefix) {
@@ -149,7 +185,7 @@ bool buildTable(Alphabet alphabet, const std::uint16_t* lengths, unsigned count,
             room <<= 1;
           }
           if (capacity - used < (std::size_t{1} << secondBits)) return false;  // never for a code the format allows
-          table[prefix] = entry(indexBits, secondBits, Link, static_cast<unsigned>(used));
+          table[prefix] = entry(indexBits, secondBits, 0, Link, static_cast<unsigned>(used));
           second = table + used;
           used += std::size_t{1} << secondBits;
         }
@@ -183,31 +219,39 @@ const FixedTables& fixedTables() {
   return tables;
 }
 
-std::uint64_t load64(const unsigned char* p) {
+[[gnu::always_inline]] inline std::uint64_t load64(const unsigned char* p) {
   std::uint64_t v;
   std::memcpy(&v, p, sizeof v);
   if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
   return v;
 }
 
-// A match within this call's output, which may write up to 15 bytes past
-// its end (the fast loop leaves that room): a word at a time when the
-// distance allows, the first two words whatever the length.
-unsigned char* copyMatchFast(unsigned char* out, unsigned distance, unsigned length) {
+// Copies `Step` bytes at a time from `from` on, `to` on, until `to` reaches
+// `end`: up to `Step - 1` bytes past it. Each step's bytes were written
+// before it reads them when `from` is at least `Step` bytes behind.
+template <std::size_t Step>
+[[gnu::always_inline]] inline void copySteps(unsigned char* to, const unsigned char* from, const unsigned char* end) {
+  do {
+    std::memcpy(to, from, Step);
+    to += Step;
+    from += Step;
+  } while (to < end);
+}
+
+// A match within this call's output, which may write up to `Step - 1` bytes
+// past its end (the fast loop leaves that room): `Step` bytes at a time when
+// the distance allows, else 8, a run of one byte by `memset`, else a byte at
+// a time.
+template <std::size_t Step>
+[[gnu::always_inline]] inline unsigned char* copyMatchFast(unsigned char* out, unsigned distance, unsigned length) {
   const unsigned char* from = out - distance;
   unsigned char* const end = out + length;
-  if (distance >= 8) {
-    std::memcpy(out, from, 8);
-    std::memcpy(out + 8, from + 8, 8);
-    if (length > 16) {
-      out += 16;
-      from += 16;
-      do {
-        std::memcpy(out, from, 8);
-        out += 8;
-        from += 8;
-      } while (out < end);
-    }
+  if (distance >= Step) {
+    copySteps<Step>(out, from, end);
+  } else if (distance >= 16 && Step > 16) {
+    copySteps<16>(out, from, end);
+  } else if (distance >= 8) {
+    copySteps<8>(out, from, end);
   } else if (distance == 1) {
     std::memset(out, *from, length);
   } else {
@@ -225,16 +269,27 @@ struct Cursor {
   unsigned bits;
 };
 
-// Enough input for a refill, enough room for the longest match and what its
-// copy may write past it.
-constexpr std::ptrdiff_t FastInput = 8;
-constexpr std::ptrdiff_t FastRoom = 258 + 16;
+// The fast loop's margins: input for three refills (the first turn's, which
+// begins with one, and any other's, which needs two at most), room for the
+// longest match and what its widest copy may write past it.
+constexpr std::ptrdiff_t FastInput = 24;
+constexpr std::ptrdiff_t FastRoom = 258 + 32;
+
+// The widest step of a match's copy in each loop.
+constexpr std::size_t PortableStep = 16;
+#if defined(__SSE2__)
+constexpr std::size_t Avx2Step = 32;
+#endif
 
 enum class Mode { Type, Stored, Copy, Table, LengthLengths, Lengths, Len, LenExtra, Dist, DistExtra, Match, Lit, Done, Bad };
 
 }  // namespace
 
 struct Inflater::State {
+  explicit State(InstructionSet set) : fast(fastLoopOf(set)) {}
+
+  using FastLoop = Mode (*)(const State&, Cursor&, const unsigned char*, const unsigned char*, unsigned char*);
+  const FastLoop fast;
   Mode mode = Mode::Type;
   bool last = false;
   std::uint64_t hold = 0;  // bits taken from input and not yet used, first at the bottom
@@ -268,103 +323,148 @@ struct Inflater::State {
     held = static_cast<unsigned>(std::min<std::size_t>(WindowSize, held + n));
   }
 
-  // Copies `n` bytes of a match `distance` back, which reaches before this
-  // call's output (`written` bytes so far) into the window: as many of the
-  // first as lie there come from it, the rest from the output.
-  unsigned char* copyThroughWindow(unsigned char* out, std::size_t written, unsigned distance, unsigned n) const {
-    std::size_t back = distance - written;  // at most `held`
-    for (; n != 0 && back != 0; --n, --back) *out++ = window[(next + WindowSize - back) % WindowSize];
-    for (; n != 0; --n, ++out) *out = out[-static_cast<std::ptrdiff_t>(distance)];
-    return out;
+  // Copies the first of `n` bytes of a match that starts `back` bytes
+  // before this call's output (at most `held`), as many as lie in the
+  // window; returns how many.
+  std::size_t copyFromWindow(unsigned char* out, std::size_t back, std::size_t n) const {
+    const std::size_t count = std::min(n, back);
+    const std::size_t from = (next + WindowSize - back) % WindowSize;
+    const std::size_t first = std::min(count, WindowSize - from);
+    std::memcpy(out, window + from, first);
+    std::memcpy(out + first, window, count - first);
+    return count;
   }
-  // The fast loop: while a whole literal or match, its codes at most 48
-  // bits, fits in one refill of the bit buffer from at least eight bytes of
-  // input, and the longest match (with its last word) fits in the room.
-  // Ends between two codes, with every whole byte not yet used given back
-  // to the input; returns the mode to go on in.
-  Mode inflateFast(Cursor& c, const unsigned char* inEnd, const unsigned char* outStart,
-                   unsigned char* outEnd) const {
+
+  // The fast loop: while the refills of the bit buffer that a turn may
+  // make, eight bytes each, fit in the input (a literal or a match, its
+  // codes at most 48 bits, needs one), and the longest match (with its
+  // copy's last step) fits in the room. Ends between two codes, with every whole byte not yet used given
+  // back to the input; returns the mode to go on in. One definition, built
+  // for each instruction set with the widest step of a match's copy it has.
+  template <std::size_t Step>
+  [[gnu::always_inline]] inline Mode inflateFast(Cursor& c, const unsigned char* inEnd,
+                                                 const unsigned char* outStart, unsigned char* outEnd) const {
     const unsigned char* in = c.in;
     unsigned char* out = c.out;
     std::uint64_t hold = c.hold;
+    // The count of bits held is the low six bits: entries are subtracted
+    // whole, which leaves the rest of it meaningless.
     unsigned bits = c.bits;
     const Entry* const lit = litLen;
     const Entry* const far = dist;
-    Mode next = Mode::Len;
-    const auto second = [&](const Entry* table, unsigned indexBits, Entry link) {
-      return table[valueOf(link) + ((hold >> indexBits) & lowBits(extraOf(link)))];
-    };
-    const auto peek = [&](const Entry* table, unsigned indexBits) {
-      const Entry e = table[hold & lowBits(indexBits)];
-      return e & Link ? second(table, indexBits, e) : e;
-    };
-    // Codes take at most 15 bits: the count's low six bits are the count,
-    // which a shift reads as they stand.
-    const auto drop = [&](Entry e) {
-      hold >>= e & 63;
-      bits -= e & 63;
-    };
-    while (inEnd - in >= FastInput && outEnd - out >= FastRoom) {
-      hold |= load64(in) << bits;
-      in += (63 - bits) >> 3;
+    // The caller saw both margins, so both limits lie within the buffers.
+    const unsigned char* const inLimit = inEnd - FastInput;
+    unsigned char* const outLimit = outEnd - FastRoom;
+    Mode then = Mode::Len;
+    // Whole bytes up to 56 bits or more; bytes already held are loaded again
+    // into the same places.
+    const auto refill = [&]() __attribute__((always_inline)) {
+      hold |= load64(in) << (bits & 63);
+      in += 7 - (bits >> 3 & 7);
       bits |= 56;
-      // At least 56 bits: three literals of at most 15 bits each. The
-      // literal test comes first: second-level entries are rare.
-      Entry e = lit[hold & lowBits(LitLenIndexBits)];
+    };
+    const auto lookUp = [&]() __attribute__((always_inline)) { return lit[hold & lowBits(LitLenIndexBits)]; };
+    const auto putLiteral = [&](Entry e) __attribute__((always_inline)) {
+      *out++ = static_cast<unsigned char>(valueOf(e));
+      hold >>= e & 63;
+      bits -= e;
+    };
+    // Each turn starts with 56 bits or more and the entry of the next code.
+    refill();
+    Entry e = lookUp();
+    do {
       if (e & Literal) {
-        drop(e);
-        *out++ = static_cast<unsigned char>(valueOf(e));
-        e = lit[hold & lowBits(LitLenIndexBits)];
-        if (!(e & Literal)) continue;
-        drop(e);
-        *out++ = static_cast<unsigned char>(valueOf(e));
-        e = lit[hold & lowBits(LitLenIndexBits)];
-        if (!(e & Literal)) continue;
-        drop(e);
-        *out++ = static_cast<unsigned char>(valueOf(e));
-        continue;
+        // Literals of at most 15 bits: two, and a third with no refill.
+        putLiteral(e);
+        e = lookUp();
+        if (e & Literal) {
+          putLiteral(e);
+          e = lookUp();
+          if (e & Literal) {
+            putLiteral(e);
+            refill();
+            e = lookUp();
+            continue;
+          }
+        }
+        // The entry stays right: a refill only adds bits above the ones it
+        // was looked up by.
+        refill();
       }
       if (e & Link) {
-        e = second(lit, LitLenIndexBits, e);
+        e = lit[valueOf(e) + (hold >> LitLenIndexBits & lowBits(codeBitsOf(e)))];
         if (e & Literal) {
-          drop(e);
-          *out++ = static_cast<unsigned char>(valueOf(e));
+          putLiteral(e);
+          refill();
+          e = lookUp();
           continue;
         }
       }
-      drop(e);
-      if (e & (EndOfBlock | Unused)) {
-        next = e & EndOfBlock ? Mode::Type : Mode::Bad;
+      std::uint64_t looked = hold;
+      hold >>= e & 63;
+      bits -= e;
+      unsigned length = valueOf(e);
+      if (e & (Special | ExtraToRead)) {
+        if (e & Special) {
+          then = valueOf(e) == EndOfBlockValue ? Mode::Type : Mode::Bad;
+          break;
+        }
+        length += extraValue(e, looked);
+      }
+      Entry d = far[hold & lowBits(DistIndexBits)];
+      if (d & Link) d = far[valueOf(d) + (hold >> DistIndexBits & lowBits(codeBitsOf(d)))];
+      looked = hold;
+      hold >>= d & 63;
+      bits -= d;
+      if (d & Special) {
+        then = Mode::Bad;
         break;
       }
-      const unsigned length = valueOf(e) + static_cast<unsigned>(hold & lowBits(extraOf(e)));
-      drop(extraOf(e));
-      const Entry d = peek(far, DistIndexBits);
-      drop(d);
-      if (d & Unused) {
-        next = Mode::Bad;
-        break;
-      }
-      const unsigned distance = valueOf(d) + static_cast<unsigned>(hold & lowBits(extraOf(d)));
-      drop(extraOf(d));
+      const unsigned distance = valueOf(d) + extraValue(d, looked);
+      // The next code's entry, looked up while the match is copied.
+      refill();
+      e = lookUp();
       const auto written = static_cast<std::size_t>(out - outStart);
       if (distance <= written) {
-        out = copyMatchFast(out, distance, length);
+        out = copyMatchFast<Step>(out, distance, length);
       } else if (distance - written <= held) {
-        out = copyThroughWindow(out, written, distance, length);
+        const std::size_t fromWindow = copyFromWindow(out, distance - written, length);
+        out += fromWindow;
+        if (fromWindow != length) out = copyMatchFast<Step>(out, distance, length - static_cast<unsigned>(fromWindow));
       } else {
-        next = Mode::Bad;
+        then = Mode::Bad;
         break;
       }
-    }
+    } while (in <= inLimit && out <= outLimit);
+    bits &= 63;
     in -= bits >> 3;
     bits &= 7;
     c = {in, out, hold & lowBits(bits), bits};
-    return next;
+    return then;
+  }
+
+  static Mode fastPortable(const State& s, Cursor& c, const unsigned char* inEnd, const unsigned char* outStart,
+                           unsigned char* outEnd) {
+    return s.inflateFast<PortableStep>(c, inEnd, outStart, outEnd);
+  }
+#if defined(__SSE2__)
+  // With BMI2's shifts and bit extraction, and AVX2's 32-byte copies.
+  [[gnu::target("avx2,bmi,bmi2")]] static Mode fastAvx2(const State& s, Cursor& c, const unsigned char* inEnd,
+                                                         const unsigned char* outStart, unsigned char* outEnd) {
+    return s.inflateFast<Avx2Step>(c, inEnd, outStart, outEnd);
+  }
+#endif
+
+  static FastLoop fastLoopOf(InstructionSet set) {
+#if defined(__SSE2__)
+    if (set == InstructionSet::Avx2) return fastAvx2;
+#endif
+    static_cast<void>(set);
+    return fastPortable;
   }
 };
 
-Inflater::Inflater() : state_(std::make_unique<State>()) {}
+Inflater::Inflater(InstructionSet set) : state_(std::make_unique<State>(set)) {}
 Inflater::~Inflater() = default;
 
 Status Inflater::run() {
@@ -404,8 +504,8 @@ Status Inflater::run() {
   const auto decode = [&](const Entry* table, unsigned indexBits) -> Entry {
     for (;;) {
       Entry e = table[hold & lowBits(indexBits)];
-      if ((e & Link) && bitsOf(e) <= bits) e = table[valueOf(e) + ((hold >> indexBits) & lowBits(extraOf(e)))];
-      if (!(e & Link) && bitsOf(e) <= bits) return e;
+      if ((e & Link) && totalOf(e) <= bits) e = table[valueOf(e) + ((hold >> indexBits) & lowBits(codeBitsOf(e)))];
+      if (!(e & Link) && codeBitsOf(e) <= bits) return e;
       if (in == inEnd) return 0;
       hold |= std::uint64_t{*in++} << bits;
       bits += 8;
@@ -503,7 +603,7 @@ Status Inflater::run() {
         while (s.have < total) {
           const Entry e = decode(s.codeLengthTable, CodeLengthIndexBits);
           if (e == 0) goto leave;
-          const unsigned symbol = valueOf(e), codeBits = bitsOf(e);
+          const unsigned symbol = valueOf(e), codeBits = codeBitsOf(e);
           if (symbol < 16) {
             drop(codeBits);
             s.lengths[s.have++] = static_cast<std::uint16_t>(symbol);
@@ -556,7 +656,7 @@ Status Inflater::run() {
       case Mode::Len: {
         if (inEnd - in >= FastInput && outEnd - out >= FastRoom) {
           Cursor c{in, out, hold, bits};
-          const Mode next = s.inflateFast(c, inEnd, outStart, outEnd);
+          const Mode next = s.fast(s, c, inEnd, outStart, outEnd);
           in = c.in;
           out = c.out;
           hold = c.hold;
@@ -568,19 +668,22 @@ Status Inflater::run() {
         }
         const Entry e = decode(s.litLen, LitLenIndexBits);
         if (e == 0) goto leave;
-        drop(bitsOf(e));
+        const unsigned codeBits = codeBitsOf(e);
         if (e & Literal) {
           s.length = valueOf(e);
           s.mode = Mode::Lit;
-        } else if (e & EndOfBlock) {
-          s.mode = Mode::Type;
-        } else if (e & Unused) {
-          s.mode = Mode::Bad;
+        } else if (e & Special) {
+          s.mode = valueOf(e) == EndOfBlockValue ? Mode::Type : Mode::Bad;
         } else {
+          // Its extra bits are taken on their own, as zlib takes them. An
+          // entry that holds them was found by those held, the rest read as
+          // 0: what they add is taken off again.
+          s.extra = totalOf(e) - codeBits;
           s.length = valueOf(e);
-          s.extra = extraOf(e);
+          if ((e & ExtraToRead) == 0) s.length -= static_cast<unsigned>(hold >> codeBits & lowBits(s.extra));
           s.mode = Mode::LenExtra;
         }
+        drop(codeBits);
         break;
       }
 
@@ -592,13 +695,13 @@ Status Inflater::run() {
       case Mode::Dist: {
         const Entry e = decode(s.dist, DistIndexBits);
         if (e == 0) goto leave;
-        drop(bitsOf(e));
-        if (e & Unused) {
+        drop(codeBitsOf(e));
+        if (e & Special) {
           s.mode = Mode::Bad;
           break;
         }
         s.distance = valueOf(e);
-        s.extra = extraOf(e);
+        s.extra = totalOf(e) - codeBitsOf(e);
         s.mode = Mode::DistExtra;
         break;
       }
@@ -618,7 +721,9 @@ Status Inflater::run() {
             s.mode = Mode::Bad;
             break;
           }
-          out = s.copyThroughWindow(out, written, s.distance, n);
+          const std::size_t fromWindow = s.copyFromWindow(out, s.distance - written, n);
+          out += fromWindow;
+          for (std::size_t i = fromWindow; i < n; ++i, ++out) *out = out[-static_cast<std::ptrdiff_t>(s.distance)];
         } else {
           for (unsigned i = 0; i < n; ++i, ++out) *out = out[-static_cast<std::ptrdiff_t>(s.distance)];
         }

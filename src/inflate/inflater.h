@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/processor.h"
+
 namespace objtable::inflate {
 
 // What one call to `run` ended with, as zlib's inflate() reports it.
@@ -31,10 +33,12 @@ struct Buffers {
 // allow, exactly as zlib's inflate() goes with Z_NO_FLUSH: it takes a byte of
 // input only when it needs one of its bits, stops at the same point for want
 // of input or of room, and finds each fault at the same place, so that a
-// caller driving it as zlib sees the same output and the same verdict.
+// caller driving it as zlib sees the same output and the same verdict. Its
+// fast loop is built for each instruction set, the portable one its
+// definition; `set` must run here.
 class Inflater {
  public:
-  Inflater();
+  explicit Inflater(InstructionSet set = chosenInstructionSet());
   ~Inflater();
   Inflater(const Inflater&) = delete;
   Inflater& operator=(const Inflater&) = delete;

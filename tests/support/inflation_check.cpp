@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "container/container.h"
+#include "container/payload_source.h"
 #include "process_runner.h"
 #include "base/uninitialised_buffer.h"
 
@@ -63,8 +64,8 @@ bool inflationAgrees(std::span<const std::uint8_t> payload, std::uint32_t claim,
 
 InflationRecord inflationRecord(std::span<const std::uint8_t> payload, std::uint32_t claim,
                                 std::uint32_t compressedSize, std::size_t windowSize, std::size_t inputChunkSize,
-                                InflaterChoice inflater) {
-  DocumentText document = inflatingDocument(payload, compressedSize, claim, windowSize, inputChunkSize, inflater);
+                                InflaterChoice inflater, InstructionSet kernels) {
+  DocumentText document(payloadSource(payload, compressedSize, claim, inputChunkSize, inflater, kernels), windowSize);
   InflationRecord record;
   try {
     while (document.slide(document.windowEnd())) record.text.append(document.windowBegin(), document.windowEnd());
@@ -80,9 +81,12 @@ std::string describe(const InflationRecord& record) {
 }
 
 std::string inflatersDisagree(std::span<const std::uint8_t> payload, std::uint32_t claim,
-                              std::uint32_t compressedSize, std::size_t windowSize, std::size_t inputChunkSize) {
-  const auto own = inflationRecord(payload, claim, compressedSize, windowSize, inputChunkSize, InflaterChoice::Own);
-  const auto zlib = inflationRecord(payload, claim, compressedSize, windowSize, inputChunkSize, InflaterChoice::Zlib);
+                              std::uint32_t compressedSize, std::size_t windowSize, std::size_t inputChunkSize,
+                              InstructionSet kernels) {
+  const auto own =
+      inflationRecord(payload, claim, compressedSize, windowSize, inputChunkSize, InflaterChoice::Own, kernels);
+  const auto zlib =
+      inflationRecord(payload, claim, compressedSize, windowSize, inputChunkSize, InflaterChoice::Zlib, kernels);
   if (own == zlib) return {};
   return "own: " + describe(own) + "; zlib: " + describe(zlib) +
          (own.text == zlib.text ? "" : " (the bytes differ)");

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "base/processor.h"
 #include "container/container.h"
 #include "document/document_text.h"
 
@@ -38,15 +39,17 @@ struct InflationRecord {
   std::optional<StreamFault> fault;  // none when the stream passed
   bool operator==(const InflationRecord&) const = default;
 };
+// The inflater's fast loop and the Adler-32 run in `kernels`.
 InflationRecord inflationRecord(std::span<const std::uint8_t> payload, std::uint32_t claim,
                                 std::uint32_t compressedSize, std::size_t windowSize, std::size_t inputChunkSize,
-                                InflaterChoice inflater);
+                                InflaterChoice inflater, InstructionSet kernels = chosenInstructionSet());
 std::string describe(const InflationRecord& record);
 
-// Whether the project's inflater gives a caller exactly what zlib's does:
-// the same bytes and the same fault, found at the same place. Empty when
-// so, else both records.
+// Whether the project's inflater, its fast loop built for `kernels`, gives a
+// caller exactly what zlib's does: the same bytes and the same fault, found
+// at the same place. Empty when so, else both records.
 std::string inflatersDisagree(std::span<const std::uint8_t> payload, std::uint32_t claim,
-                              std::uint32_t compressedSize, std::size_t windowSize, std::size_t inputChunkSize);
+                              std::uint32_t compressedSize, std::size_t windowSize, std::size_t inputChunkSize,
+                              InstructionSet kernels = chosenInstructionSet());
 
 }  // namespace objtable::testing
