@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "container/header.h"
+#include "library/reading.h"
 #include "objtable/objtable.h"
 
 struct objtable_check {
@@ -23,7 +26,7 @@ struct objtable_check {
 };
 
 // Leaves the elements a vector is resized to unset: every one is written
-// before it is read, and clearing some 100 MiB would cost a tenth of the read.
+// before it is read, and clearing the values would cost a tenth of the read.
 template <typename T>
 struct LeftUnset : std::allocator<T> {
   template <typename U>
@@ -49,9 +52,9 @@ using Filled = std::vector<T, LeftUnset<T>>;
 // where each value starts, the three numbers, and the types and players
 // numbered in order of first appearance (distinct by their bytes).
 struct ViewColumns {
-  Filled<std::uint32_t> starts;  // of value k (6 a row), one past the last value's NUL at the end
-  Filled<double> x, y, angle;     // NaN where the value is not a plain decimal: see `unparsed`
-  Filled<std::int32_t> type, player;
+  std::vector<std::uint32_t> starts;  // of value k (6 a row), one past the last value's NUL at the end
+  std::vector<double> x, y, angle;     // NaN where the value is not a plain decimal: see `unparsed`
+  std::vector<std::int32_t> type, player;
   std::vector<std::uint32_t> typeFirst, playerFirst;  // the value index of each one's first appearance
   std::vector<std::uint32_t> unparsed;                // value indices of numbers left to the page's rule
 };
@@ -61,6 +64,7 @@ struct objtable_reading {
   std::string message;
   Filled<unsigned char> values;
   ViewColumns columns;
+  std::size_t rowCount = 0;  // the rows of `values`
   // Memory ran out while this interface copied the result out.
   bool outOfMemory = false;
 };
@@ -130,27 +134,48 @@ const char* nameOf(DocumentFault fault) noexcept {
 // ten are exact doubles, so one division rounds as the page's Number()
 // does. Anything else is left to the page.
 bool plainNumber(std::string_view text, double& out) noexcept {
+  constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   std::size_t at = 0;
   bool negative = false;
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
   if (at == text.size()) return false;
-  double mantissa = 0, scale = 1;
-  unsigned digits = 0;
+  // The digits as an integer (exact: at most 15 of them), then one division.
+  std::uint64_t mantissa = 0;
+  unsigned digits = 0, fraction = 0;
   bool point = false;
   for (; at < text.size(); ++at) {
-    const char c = text[at];
-    if (c >= '0' && c <= '9') {
+    const unsigned digit = static_cast<unsigned char>(text[at]) - unsigned{'0'};
+    if (digit < 10) {
       if (++digits > 15) return false;
-      mantissa = mantissa * 10 + (c - '0');
-      if (point) scale *= 10;
-    } else if (c == '.' && !point) {
+      mantissa = mantissa * 10 + digit;
+      fraction += point;
+    } else if (text[at] == '.' && !point) {
       point = true;
     } else {
       return false;
     }
   }
   if (digits == 0) return false;
-  out = negative ? -(mantissa / scale) : mantissa / scale;
+  const double value = static_cast<double>(mantissa) / PowersOfTen[fraction];
+  out = negative ? -value : value;
+  return true;
+}
+
+// Whether two short values hold the same bytes, without a call out of the
+// module (WebAssembly's memcmp is a loop of its own).
+inline bool sameBytes(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  std::size_t i = 0;
+  for (; i + 8 <= a.size(); i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
   return true;
 }
 
@@ -159,10 +184,10 @@ bool plainNumber(std::string_view text, double& out) noexcept {
 class Distinct {
  public:
   std::int32_t index(std::string_view value, std::uint32_t valueIndex, std::vector<std::uint32_t>& first) {
-    if (!keys_.empty() && value == last_) return lastIndex_;  // maps often list one kind after another
+    if (!keys_.empty() && sameBytes(value, last_)) return lastIndex_;  // maps often list one kind after another
     std::size_t slot = hashOf(value) & (slots_.size() - 1);
     for (; slots_[slot] != 0; slot = (slot + 1) & (slots_.size() - 1)) {
-      if (keys_[slots_[slot] - 1] == value) return remember(value, static_cast<std::int32_t>(slots_[slot] - 1));
+      if (sameBytes(keys_[slots_[slot] - 1], value)) return remember(value, static_cast<std::int32_t>(slots_[slot] - 1));
     }
     keys_.push_back(value);
     first.push_back(valueIndex);
@@ -223,10 +248,9 @@ std::size_t copyRow(unsigned char* to, const std::string_view (&values)[FieldCou
   return at;
 }
 
-// The values of every row into one block, each followed by a NUL, with the
-// view's columns when asked for: one walk over the rows, one copy of each
-// value.
-void joinValues(const Table& table, objtable_reading& out, bool withColumns) {
+// The values of every row into one block, each followed by a NUL: one walk
+// over the rows, one copy of each row.
+void joinValues(const Table& table, objtable_reading& out) {
   const std::size_t rows = table.size();
   std::size_t size = 0;
   for (std::size_t i = 0; i < rows; ++i) {
@@ -235,44 +259,95 @@ void joinValues(const Table& table, objtable_reading& out, bool withColumns) {
             FieldCount;  // a NUL after each
   }
   out.values.resize(size);
-  ViewColumns& c = out.columns;
-  if (withColumns) {
-    c.starts.resize(rows * FieldCount + 1);
-    for (auto* column : {&c.x, &c.y, &c.angle}) column->resize(rows);
-    c.type.resize(rows);
-    c.player.resize(rows);
-  }
-  Distinct types, players;
   unsigned char* const block = out.values.data();
   std::size_t at = 0;
-  std::uint32_t k = 0;  // the value's index
   for (std::size_t i = 0; i < rows; ++i) {
     const Object o = table[i];
     const std::string_view values[FieldCount] = {o.type, o.posX, o.posY, o.orientation, o.player, o.name};
-    const std::size_t rowStart = at;
     at += copyRow(block + at, values);
-    if (!withColumns) {
-      k += FieldCount;
-      continue;
-    }
-    for (std::size_t j = 0, start = rowStart; j < FieldCount; start += values[j++].size() + 1) {
-      c.starts[k++] = static_cast<std::uint32_t>(start);
-    }
-    const auto field = [&](Field f) { return k - FieldCount + static_cast<std::uint32_t>(f); };
-    const auto valueOf = [&](Field f) { return values[static_cast<std::size_t>(f)]; };
-    c.type[i] = types.index(valueOf(Field::Type), field(Field::Type), c.typeFirst);
-    c.player[i] = players.index(valueOf(Field::Player), field(Field::Player), c.playerFirst);
-    const std::pair<Field, Filled<double>*> numbers[] = {
-        {Field::PosX, &c.x}, {Field::PosY, &c.y}, {Field::Orientation, &c.angle}};
-    for (const auto& [f, column] : numbers) {
-      if (!plainNumber(valueOf(f), (*column)[i])) {
-        (*column)[i] = std::numeric_limits<double>::quiet_NaN();
-        c.unparsed.push_back(field(f));
-      }
+  }
+  out.rowCount = rows;
+}
+
+// The rows of a reading for the view, kept as the view takes them while
+// they are read, with no table between: each value followed by a NUL in
+// an arena whose pieces never move (the distinct types and players are
+// views of them), the columns made from each row as it comes.
+class ViewRows final : public detail::KeptRows {
+ public:
+  explicit ViewRows(ViewColumns& columns) noexcept : c_(columns) {}
+
+  // Room in the columns for the rows a document of `inflatedSize` bytes
+  // (the header's claim) holds at the usual size of an object, so that
+  // they are not copied as they grow: memory only reserved, not touched.
+  // A claim that would reserve much is left to growth.
+  void reserveFor(std::uint32_t inflatedSize) noexcept {
+    constexpr std::size_t UsualObjectBytes = 256, MostRows = std::size_t{1} << 22;
+    const std::size_t rows = std::min<std::size_t>(inflatedSize / UsualObjectBytes, MostRows);
+    try {
+      c_.starts.reserve(rows * FieldCount + 1);
+      for (auto* column : {&c_.x, &c_.y, &c_.angle}) column->reserve(rows);
+      c_.type.reserve(rows);
+      c_.player.reserve(rows);
+    } catch (const std::bad_alloc&) {
+      c_ = {};
     }
   }
-  if (withColumns) c.starts[k] = static_cast<std::uint32_t>(at);
-}
+
+  bool listFound() const noexcept override { return listFound_; }
+  std::size_t size() const noexcept override { return rows_; }
+  void beginTable() override { listFound_ = true; }
+
+  void addRow(const Row& row) override {
+    const std::size_t bytes = row_text::sizeOf(row);
+    char* const piece = arena_.allot(bytes);
+    row_text::writeNulEnded(piece, row);
+    const auto k = static_cast<std::uint32_t>(rows_ * FieldCount);  // the row's first value's index
+    std::size_t at = 0;
+    std::string_view kept[FieldCount];
+    const std::string_view values[FieldCount] = {row.type, row.posX, row.posY, row.orientation, row.player, row.name};
+    for (std::size_t j = 0; j < FieldCount; ++j) {
+      c_.starts.push_back(static_cast<std::uint32_t>(written_ + at));
+      kept[j] = std::string_view(piece + at, values[j].size());
+      at += values[j].size() + 1;
+    }
+    written_ += bytes;
+    const auto field = [&](Field f) { return k + static_cast<std::uint32_t>(f); };
+    const auto keptOf = [&](Field f) { return kept[static_cast<std::size_t>(f)]; };
+    c_.type.push_back(types_.index(keptOf(Field::Type), field(Field::Type), c_.typeFirst));
+    c_.player.push_back(players_.index(keptOf(Field::Player), field(Field::Player), c_.playerFirst));
+    const std::pair<Field, std::vector<double>*> numbers[] = {
+        {Field::PosX, &c_.x}, {Field::PosY, &c_.y}, {Field::Orientation, &c_.angle}};
+    for (const auto& [f, column] : numbers) {
+      double number;
+      if (!plainNumber(keptOf(f), number)) {
+        number = std::numeric_limits<double>::quiet_NaN();
+        c_.unparsed.push_back(field(f));
+      }
+      column->push_back(number);
+    }
+    ++rows_;
+  }
+
+  // The values in one block, and the end of the last one in `starts`.
+  void joinInto(Filled<unsigned char>& values) const {
+    values.resize(written_);
+    std::size_t at = 0;
+    arena_.forEachFilled([&](std::string_view piece) {
+      if (!piece.empty()) std::memcpy(values.data() + at, piece.data(), piece.size());
+      at += piece.size();
+    });
+    c_.starts.push_back(static_cast<std::uint32_t>(written_));
+  }
+
+ private:
+  ViewColumns& c_;
+  RowArena arena_;
+  Distinct types_, players_;
+  std::size_t rows_ = 0;
+  std::size_t written_ = 0;  // the bytes of every row so far
+  bool listFound_ = false;
+};
 
 // The six values of each row of objtable_comparison_values.
 void joinDifferences(const std::vector<Difference>& differences, objtable_comparison& out) {
@@ -309,11 +384,24 @@ objtable_reading* readWith(const unsigned char* bytes, size_t size, bool withCol
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  reading->result =
-      objtable::readBytes(std::string_view(reinterpret_cast<const char*>(bytes), bytes == nullptr ? 0 : size));
+  const std::span<const unsigned char> container(bytes, bytes == nullptr ? 0 : size);
   try {
+    if (withColumns) {
+      ViewRows rows(reading->columns);
+      rows.reserveFor(checkHeader(container.first(std::min(container.size(), ContainerHeader::Size))).inflatedSize);
+      reading->result = detail::readBytes(container, DocumentText::DefaultWindowSize, scanObjectTable, rows);
+      const Outcome outcome = reading->result.outcome();
+      if (outcome == Outcome::Table || outcome == Outcome::DocumentError) {
+        rows.joinInto(reading->values);
+        reading->rowCount = rows.size();
+      } else {
+        reading->columns = {};  // the stream failed after some rows: none count
+      }
+    } else {
+      reading->result = objtable::readBytes(std::as_bytes(container));
+      joinValues(reading->result.table(), *reading);
+    }
     reading->message = reading->result.message();
-    joinValues(reading->result.table(), *reading, withColumns);
   } catch (const std::bad_alloc&) {
     reading->outOfMemory = true;
     reading->values = {};
@@ -417,7 +505,7 @@ const char* objtable_message(const objtable_reading* r) {
   return r->outOfMemory ? "container rejected: out of memory" : r->message.c_str();
 }
 
-size_t objtable_row_count(const objtable_reading* r) { return r->outOfMemory ? 0 : r->result.table().size(); }
+size_t objtable_row_count(const objtable_reading* r) { return r->outOfMemory ? 0 : r->rowCount; }
 
 const unsigned char* objtable_values(const objtable_reading* r) { return r->values.data(); }
 

@@ -45,8 +45,9 @@ size_t objtable_row_count(const objtable_reading* reading);
 const unsigned char* objtable_values(const objtable_reading* reading);
 size_t objtable_values_size(const objtable_reading* reading);
 
-// objtable_read, with the view's columns made in the same walk over the
-// rows: where value k (six a row, in document order) starts in the values
+// objtable_read, with the view's columns made from each row as it is read
+// (the reading keeps no table: objtable_compare takes readings of
+// objtable_read): where value k (six a row, in document order) starts in the values
 // (count * 6 + 1 offsets, the last one past the end); PosX, PosY and
 // Orientation (`field` 0, 1, 2) as numbers where they are plain decimals of
 // at most 15 digits, NaN elsewhere, the `objtable_unparsed` value indices
