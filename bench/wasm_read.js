@@ -20,6 +20,9 @@ async function main() {
     const sample = fs.readFileSync(warmUpFile);
     for (let i = 0; i < 500; i++) reader.read(sample, true);
   }
+  // OBJTABLE_PAUSE_MS: idle time after the warm-up (the engine's optimising
+  // compiler works in the background meanwhile).
+  await new Promise((resolve) => setTimeout(resolve, Number(process.env.OBJTABLE_PAUSE_MS || 0)));
   const bytes = new Uint8Array(fs.readFileSync(file));
   const whole = [], call = [], cpu = [];
   for (let round = 0; round < Number(rounds); round++) {

@@ -62,9 +62,14 @@ struct ViewColumns {
 struct objtable_reading {
   objtable::Result result;
   std::string message;
+  // The values: in one block as objtable_read joins them, or where a read
+  // for the view wrote them as they came, in the arena's pieces.
   Filled<unsigned char> values;
+  objtable::RowArena valueArena;
+  std::vector<std::string_view> valuePieces;  // in order, none empty
+  std::size_t valuesSize = 0;
   ViewColumns columns;
-  std::size_t rowCount = 0;  // the rows of `values`
+  std::size_t rowCount = 0;
   // Memory ran out while this interface copied the result out.
   bool outOfMemory = false;
 };
@@ -136,28 +141,27 @@ const char* nameOf(DocumentFault fault) noexcept {
 bool plainNumber(std::string_view text, double& out) noexcept {
   constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const std::size_t size = text.size();
   std::size_t at = 0;
   bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
-  if (at == text.size()) return false;
+  if (at < size && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  const std::size_t first = at;
   // The digits as an integer (exact: at most 15 of them), then one division.
   std::uint64_t mantissa = 0;
-  unsigned digits = 0, fraction = 0;
-  bool point = false;
-  for (; at < text.size(); ++at) {
+  std::size_t point = size;  // where the point is; none yet
+  for (; at < size; ++at) {
     const unsigned digit = static_cast<unsigned char>(text[at]) - unsigned{'0'};
     if (digit < 10) {
-      if (++digits > 15) return false;
-      mantissa = mantissa * 10 + digit;
-      fraction += point;
-    } else if (text[at] == '.' && !point) {
-      point = true;
+      mantissa = mantissa * 10 + digit;  // wraps past 19 digits, refused below
+    } else if (text[at] == '.' && point == size) {
+      point = at;
     } else {
       return false;
     }
   }
-  if (digits == 0) return false;
-  const double value = static_cast<double>(mantissa) / PowersOfTen[fraction];
+  const std::size_t digits = size - first - (point != size);
+  if (digits == 0 || digits > 15) return false;
+  const double value = static_cast<double>(mantissa) / PowersOfTen[point == size ? 0 : size - point - 1];
   out = negative ? -value : value;
   return true;
 }
@@ -197,10 +201,20 @@ class Distinct {
   }
 
  private:
+  // Eight bytes a step, the last few one by one.
   static std::uint32_t hashOf(std::string_view value) noexcept {
-    std::uint32_t hash = 0x811C9DC5u ^ static_cast<std::uint32_t>(value.size());
-    for (const char c : value) hash = (hash ^ static_cast<unsigned char>(c)) * 0x01000193u;
-    return hash ^ hash >> 15;
+    constexpr std::uint64_t Multiplier = 0xFF51AFD7ED558CCDu;
+    std::uint64_t hash = 0x9E3779B97F4A7C15u ^ value.size();
+    std::size_t i = 0;
+    for (; i + 8 <= value.size(); i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, value.data() + i, 8);
+      hash = (hash ^ word) * Multiplier;
+    }
+    std::uint64_t tail = 0;
+    for (; i < value.size(); ++i) tail = tail << 8 | static_cast<unsigned char>(value[i]);
+    hash = (hash ^ tail) * Multiplier;
+    return static_cast<std::uint32_t>(hash >> 32 ^ hash);
   }
   std::int32_t remember(std::string_view value, std::int32_t index) noexcept {
     last_ = value;
@@ -267,6 +281,8 @@ void joinValues(const Table& table, objtable_reading& out) {
     at += copyRow(block + at, values);
   }
   out.rowCount = rows;
+  out.valuesSize = size;
+  if (size != 0) out.valuePieces = {std::string_view(reinterpret_cast<const char*>(block), size)};
 }
 
 // The rows of a reading for the view, kept as the view takes them while
@@ -275,7 +291,8 @@ void joinValues(const Table& table, objtable_reading& out) {
 // views of them), the columns made from each row as it comes.
 class ViewRows final : public detail::KeptRows {
  public:
-  explicit ViewRows(ViewColumns& columns) noexcept : c_(columns) {}
+  // The values go to `arena`, the columns to `columns`.
+  ViewRows(RowArena& arena, ViewColumns& columns) noexcept : arena_(arena), c_(columns) {}
 
   // Room in the columns for the rows a document of `inflatedSize` bytes
   // (the header's claim) holds at the usual size of an object, so that
@@ -329,20 +346,19 @@ class ViewRows final : public detail::KeptRows {
     ++rows_;
   }
 
-  // The values in one block, and the end of the last one in `starts`.
-  void joinInto(Filled<unsigned char>& values) const {
-    values.resize(written_);
-    std::size_t at = 0;
+  // The arena's pieces of values in order, their size in all, and the end
+  // of the last value in `starts`.
+  void finish(std::vector<std::string_view>& pieces, std::size_t& size) const {
     arena_.forEachFilled([&](std::string_view piece) {
-      if (!piece.empty()) std::memcpy(values.data() + at, piece.data(), piece.size());
-      at += piece.size();
+      if (!piece.empty()) pieces.push_back(piece);
     });
+    size = written_;
     c_.starts.push_back(static_cast<std::uint32_t>(written_));
   }
 
  private:
+  RowArena& arena_;
   ViewColumns& c_;
-  RowArena arena_;
   Distinct types_, players_;
   std::size_t rows_ = 0;
   std::size_t written_ = 0;  // the bytes of every row so far
@@ -387,15 +403,16 @@ objtable_reading* readWith(const unsigned char* bytes, size_t size, bool withCol
   const std::span<const unsigned char> container(bytes, bytes == nullptr ? 0 : size);
   try {
     if (withColumns) {
-      ViewRows rows(reading->columns);
+      ViewRows rows(reading->valueArena, reading->columns);
       rows.reserveFor(checkHeader(container.first(std::min(container.size(), ContainerHeader::Size))).inflatedSize);
       reading->result = detail::readBytes(container, DocumentText::DefaultWindowSize, scanObjectTable, rows);
       const Outcome outcome = reading->result.outcome();
       if (outcome == Outcome::Table || outcome == Outcome::DocumentError) {
-        rows.joinInto(reading->values);
+        rows.finish(reading->valuePieces, reading->valuesSize);
         reading->rowCount = rows.size();
       } else {
-        reading->columns = {};  // the stream failed after some rows: none count
+        reading->valueArena = {};  // the stream failed after some rows: none count
+        reading->columns = {};
       }
     } else {
       reading->result = objtable::readBytes(std::as_bytes(container));
@@ -405,6 +422,9 @@ objtable_reading* readWith(const unsigned char* bytes, size_t size, bool withCol
   } catch (const std::bad_alloc&) {
     reading->outOfMemory = true;
     reading->values = {};
+    reading->valueArena = {};
+    reading->valuePieces = {};
+    reading->valuesSize = 0;
     reading->columns = {};
     reading->message.clear();
   }
@@ -507,7 +527,13 @@ const char* objtable_message(const objtable_reading* r) {
 
 size_t objtable_row_count(const objtable_reading* r) { return r->outOfMemory ? 0 : r->rowCount; }
 
-const unsigned char* objtable_values(const objtable_reading* r) { return r->values.data(); }
+size_t objtable_value_piece_count(const objtable_reading* r) { return r->valuePieces.size(); }
+
+const unsigned char* objtable_value_piece(const objtable_reading* r, size_t i) {
+  return reinterpret_cast<const unsigned char*>(r->valuePieces[i].data());
+}
+
+size_t objtable_value_piece_size(const objtable_reading* r, size_t i) { return r->valuePieces[i].size(); }
 
 const uint32_t* objtable_starts(const objtable_reading* r) { return r->columns.starts.data(); }
 const double* objtable_numbers(const objtable_reading* r, int field) {
@@ -523,7 +549,7 @@ const uint32_t* objtable_player_firsts(const objtable_reading* r) { return r->co
 size_t objtable_unparsed_count(const objtable_reading* r) { return r->columns.unparsed.size(); }
 const uint32_t* objtable_unparsed(const objtable_reading* r) { return r->columns.unparsed.data(); }
 
-size_t objtable_values_size(const objtable_reading* r) { return r->values.size(); }
+size_t objtable_values_size(const objtable_reading* r) { return r->valuesSize; }
 
 objtable_comparison* objtable_compare(const objtable_reading* before, const objtable_reading* after) {
   try {

@@ -39,11 +39,15 @@ double objtable_object(const objtable_reading* reading);
 const char* objtable_message(const objtable_reading* reading);
 
 // The rows read: `objtable_row_count` objects, their six values each in
-// document order joined into one block, every value followed by a NUL
-// (a value never holds one).
+// document order, every value followed by a NUL (a value never holds one):
+// `objtable_values_size` bytes in all, in pieces that follow one another
+// (a reading for the view leaves its values where it wrote them, rather
+// than copy some 50 MB into one block that the caller copies out again).
 size_t objtable_row_count(const objtable_reading* reading);
-const unsigned char* objtable_values(const objtable_reading* reading);
 size_t objtable_values_size(const objtable_reading* reading);
+size_t objtable_value_piece_count(const objtable_reading* reading);
+const unsigned char* objtable_value_piece(const objtable_reading* reading, size_t piece);
+size_t objtable_value_piece_size(const objtable_reading* reading, size_t piece);
 
 // objtable_read, with the view's columns made from each row as it is read
 // (the reading keeps no table: objtable_compare takes readings of
