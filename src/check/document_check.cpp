@@ -77,8 +77,25 @@ std::string asTag(std::string_view name) {
   return out;
 }
 
-// A standard reader's name ends at whitespace and at these.
-bool endsName(char c) noexcept { return isWhitespace(c) || c == '>' || c == '/' || c == '=' || c == '<'; }
+// A standard reader's name ends at whitespace and at '>', '/', '=' and
+// '<': told by a table, as names are most of what the scan reads.
+enum ByteKind : std::uint8_t { Blank = 1, NameEnd = 2 };
+constexpr std::array<std::uint8_t, 256> ByteKinds = [] {
+  std::array<std::uint8_t, 256> kinds{};
+  for (const char c : grammar::Whitespace) kinds[static_cast<unsigned char>(c)] = Blank | NameEnd;
+  for (const char c : {'>', '/', '=', '<'}) kinds[static_cast<unsigned char>(c)] = NameEnd;
+  return kinds;
+}();
+bool is(ByteKind kind, char c) noexcept { return (ByteKinds[static_cast<unsigned char>(c)] & kind) != 0; }
+
+// Names are short: compared a byte at a time, without a call.
+bool sameName(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
 
 // Where a text run stops: its end, or a reference. Vectors of the build's
 // narrow width where it has them, the rest a byte at a time; nothing read
@@ -94,6 +111,30 @@ std::size_t textStop(const char* bytes, std::size_t from, std::size_t size) noex
   }
   for (; i < size; ++i) {
     if (bytes[i] == '<' || bytes[i] == '&') break;
+  }
+  return i;
+}
+
+// The first byte of `kind` (NameEnd: also every Blank) at or after `from`,
+// or `size`; a whole vector at a time where one is held, as names and the
+// blanks between tags are short and of any length.
+template <class V>
+std::size_t firstOf(ByteKind kind, const char* bytes, std::size_t from, std::size_t size) noexcept {
+  std::size_t i = from;
+  if constexpr (V::Width != 0) {
+    for (; size - i >= V::Width; i += V::Width) {
+      const char* at = bytes + i;
+      std::uint32_t hits = V::equalTo(at, ' ') | V::equalTo(at, '\n') | V::equalTo(at, '\t') | V::equalTo(at, '\r');
+      if (kind == NameEnd) {
+        hits |= V::equalTo(at, '>') | V::equalTo(at, '/') | V::equalTo(at, '=') | V::equalTo(at, '<');
+      } else {
+        hits = ~hits & ((std::uint32_t{1} << V::Width) - 1);  // the first byte that is not blank
+      }
+      if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(hits));
+    }
+  }
+  for (; i < size; ++i) {
+    if (is(kind, bytes[i]) == (kind == NameEnd)) break;
   }
   return i;
 }
@@ -127,11 +168,14 @@ struct Look {
     throw NeedMore{};
   }
   void skipBlanks() {
-    while (more() && isWhitespace(bytes[i])) ++i;
+    const std::size_t size = bytes.size();
+    while (i < size && is(Blank, bytes[i])) ++i;
+    if (i == size && !last) throw NeedMore{};
   }
   std::string_view name() {
     const std::size_t from = i;
-    while (more() && !endsName(bytes[i])) ++i;
+    i = firstOf<vectors::Narrow>(NameEnd, bytes.data(), i, bytes.size());
+    if (i == bytes.size() && !last) throw NeedMore{};
     return bytes.substr(from, i - from);
   }
   // Up to the next `c`, or to the text's end where there is none.
@@ -170,8 +214,8 @@ class Scanner {
   enum class Mode : std::uint8_t { Start, Declaration, Text, Markup, Skip, Doctype };
   // An open element; its name is in names_ from nameAt.
   struct Open {
-    std::size_t nameAt;
-    std::size_t nameSize;
+    std::size_t nameAt = 0;
+    std::size_t nameSize = 0;
     bool object = false;
     bool value = false;  // its first text run is a value
     bool valueHeldElement = false;
@@ -248,6 +292,7 @@ class Scanner {
   std::string names_;
   std::uint64_t afterDeclaration_ = 0;
   std::size_t tagsCounted_ = 0;
+  bool counting_ = true;
   bool shapeBroken_ = false;
   bool listClosed_ = false;
   std::optional<std::size_t> listDepth_;  // the path's size inside the list element
@@ -517,8 +562,7 @@ bool Scanner::text() {
   for (;;) {
     const std::size_t stop = textStop<vectors::Narrow>(view_.data(), i_, size);
     if (strayPending_) {
-      std::size_t k = i_;
-      while (k < stop && isWhitespace(view_[k])) ++k;
+      const std::size_t k = std::min(firstOf<vectors::Narrow>(Blank, view_.data(), i_, stop), stop);
       if (k < stop || (stop < size && view_[stop] == '&')) {
         note(FindingKind::TextInObject, offsetOf(k), "text directly inside an object: the reader ignores it");
         strayPending_ = false;
@@ -534,7 +578,11 @@ bool Scanner::text() {
 
 // The first six start and end tags, against the shape the reader counts on.
 void Scanner::tagCounted(bool start, std::uint64_t at, std::string_view name) {
-  if (shapeBroken_ || listDepth_ || listClosed_ || tagsCounted_ >= ExpectedStarts.size()) return;
+  if (!counting_) return;
+  if (shapeBroken_ || listDepth_ || listClosed_ || tagsCounted_ >= ExpectedStarts.size()) {
+    counting_ = false;  // for good: each of these stays so
+    return;
+  }
   const std::size_t index = tagsCounted_++;
   if (start != ExpectedStarts[index]) {
     shapeBroken_ = true;
@@ -564,7 +612,7 @@ void Scanner::childOpened(std::string_view name, std::uint64_t at) {
     first.emplace_back(name);
     return;
   }
-  if (object.shifted || (index < first.size() && first[index] == name)) return;
+  if (object.shifted || (index < first.size() && sameName(first[index], name))) return;
   const std::string expected = index < first.size() ? asTag(first[index]) : "none";
   object.shifted = true;
   const std::string where = inObject ? "child " + std::to_string(index + 1)
@@ -604,7 +652,7 @@ void Scanner::startTag() {
   for (;;) {
     look.skipBlanks();
     if (!look.more()) break;
-    if (look.startsWith("/>")) {
+    if (look.current() == '/' && look.startsWith("/>")) {
       selfClosing = true;
       look.i += 2;
       break;
@@ -661,35 +709,40 @@ void Scanner::startTag() {
 
   // Where it stands in the standard view's object list.
   const std::size_t depth = path_.size();
-  Open open{names_.size(), name.size()};
   if (!path_.empty() && path_.back().value && !path_.back().valueHeldElement) {
     path_.back().valueHeldElement = true;
     note(FindingKind::ElementInValue, at,
          "an element inside a value: the reader takes the value's first text run only, not what follows " +
              asTag(name));
   }
+  bool object = false, value = false;
   if (listDepth_ && depth == *listDepth_) {
-    open.object = true;
+    object = true;
     objectOpen_ = true;
     object_ = ObjectState{objects_++};
   } else if (listDepth_ && objectOpen_ && depth == *listDepth_ + 1) {
     const std::size_t index = path_.back().children;
     childOpened(name, at);
-    open.value = isValueChild(index);
+    value = isValueChild(index);
   } else if (listDepth_ && objectOpen_ && depth == *listDepth_ + 2 && path_[*listDepth_].children == PositionChild + 1 &&
              path_.size() == *listDepth_ + 2) {
     const std::size_t index = path_.back().children;
     childOpened(name, at);
-    open.value = index < ComparedPositionChildren;
+    value = index < ComparedPositionChildren;
   }
   if (selfClosing) {
-    if (open.object) {
+    if (object) {
       objectClosed(at);
       objectOpen_ = false;
     }
   } else {
+    // Made in place, each field written once.
+    Open& open = path_.emplace_back();
+    open.nameAt = names_.size();
+    open.nameSize = name.size();
+    open.object = object;
+    open.value = value;
     names_.append(name);
-    path_.push_back(open);
   }
   beginText();
 }
@@ -698,27 +751,40 @@ void Scanner::endTag() {
   Look look{view_, last_, i_};
   const std::uint64_t at = offsetOf(look.i);
   look.i += 2;
-  const std::string_view name = look.name();
+  // Most end tags close the element on top, and say so by its name and '>'.
+  std::string_view name;
+  if (!path_.empty()) {
+    const std::string_view top = nameOf(path_.back());
+    if (view_.size() - look.i > top.size() && view_[look.i + top.size()] == '>' &&
+        sameName(view_.substr(look.i, top.size()), top)) {
+      name = view_.substr(look.i, top.size());
+      look.i += top.size();
+    }
+  }
+  if (name.data() == nullptr) name = look.name();
   // The rest of it, whatever it holds, up to its '>'.
-  i_ = look.i;
-  skipTo(">");
+  const bool closed = look.i < view_.size() && view_[look.i] == '>';
+  i_ = look.i + (closed ? 1 : 0);
+  if (!closed) skipTo(">");
   tagCounted(false, at, name);
   // Tolerant of a mismatch: closes up to the element of that name, if open.
-  auto open = std::find_if(path_.rbegin(), path_.rend(), [&](const Open& o) { return nameOf(o) == name; });
-  if (open == path_.rend()) return;
-  const std::size_t keep = static_cast<std::size_t>(path_.rend() - open) - 1;
-  while (path_.size() > keep) {
-    if (path_.back().object) {
-      objectClosed(at);
-      objectOpen_ = false;
+  const auto open = std::find_if(path_.rbegin(), path_.rend(), [&](const Open& o) { return sameName(nameOf(o), name); });
+  if (open != path_.rend()) {
+    const std::size_t keep = static_cast<std::size_t>(path_.rend() - open) - 1;
+    while (path_.size() > keep) {
+      if (path_.back().object) {
+        objectClosed(at);
+        objectOpen_ = false;
+      }
+      names_.resize(path_.back().nameAt);
+      path_.pop_back();
     }
-    names_.resize(path_.back().nameAt);
-    path_.pop_back();
+    if (listDepth_ && path_.size() < *listDepth_) {  // past the list: no more objects
+      listDepth_ = std::nullopt;
+      listClosed_ = true;
+    }
   }
-  if (listDepth_ && path_.size() < *listDepth_) {  // past the list: no more objects
-    listDepth_ = std::nullopt;
-    listClosed_ = true;
-  }
+  if (closed) beginText();
 }
 
 void Scanner::markup() {
