@@ -209,6 +209,15 @@ std::string checkDisagrees(std::string_view text, std::size_t window) {
   if (!std::equal(findings.begin(), findings.end(), windowed.begin(), windowed.end(), same)) {
     return "the check finds otherwise through a window of " + std::to_string(window);
   }
+  // Objects read by the shapes of those before find what reading them tag
+  // by tag finds, excerpts and places included.
+  const std::vector<Finding> tagByTag = check::checkText(text, window, false);
+  const auto told = [&](const Finding& a, const Finding& b) {
+    return same(a, b) && a.line == b.line && a.column == b.column && a.excerpt == b.excerpt;
+  };
+  if (!std::equal(windowed.begin(), windowed.end(), tagByTag.begin(), tagByTag.end(), told)) {
+    return "the check finds otherwise by the objects' shapes";
+  }
   const StageRecord reader = recordStage(scanObjectTable, text, window);
   const bool faulted = !findings.empty() && findings.back().kind == FindingKind::DocumentError;
   if (faulted != reader.error.has_value()) return "the check's error is not the reader's: " + reader.calls;

@@ -60,6 +60,8 @@ constexpr std::size_t ComparedChildren = grammar::ObjectChildren;
 constexpr std::size_t ComparedPositionChildren = grammar::PositionChildren;
 constexpr std::size_t PositionChild = grammar::PositionChild;
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+// The shapes of objects kept, the last matched first.
+constexpr std::size_t KeptShapes = 4;
 // Appended to the held bytes at least this much at a time.
 constexpr std::size_t SmallestTake = 4096;
 
@@ -139,6 +141,29 @@ std::size_t firstOf(ByteKind kind, const char* bytes, std::size_t from, std::siz
   return i;
 }
 
+// Whether the `n` bytes at `a` and `b` are the same, each readable for
+// `readable` bytes: a vector at a time as far as both hold one.
+template <class V>
+bool sameBytes(const char* a, const char* b, std::size_t n, std::size_t readable) noexcept {
+  std::size_t i = 0;
+  if constexpr (V::Width != 0) {
+    constexpr std::uint32_t All = (std::uint32_t{1} << V::Width) - 1;
+    while (i < n && readable - i >= V::Width) {
+      const std::uint32_t same = V::equal(a + i, b + i);
+      if (n - i <= V::Width) {
+        const std::uint32_t wanted = All >> (V::Width - (n - i));
+        return (same & wanted) == wanted;
+      }
+      if (same != All) return false;
+      i += V::Width;
+    }
+  }
+  for (; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // Raised by a look past the bytes held before the text's end: the
 // construct is taken up again, from its start, with more.
 struct NeedMore {};
@@ -202,8 +227,99 @@ class CountingSink final : public RowSink {
   std::size_t rows = 0;
 };
 
+// An object's bytes as runs of bytes it must hold as they are, each
+// followed by a hole where any bytes without a reference may stand: a
+// text run's (up to its '<') or an attribute value's (up to its '"').
+// Built from an object that gave no finding: one with the same bytes
+// around its holes has the same tags, the same runs directly inside it
+// (blanks only) and no reference, so it gives none either.
+class Shape {
+ public:
+  // The shape of `object` (from its '<' to past its end tag's '>'), or
+  // none where it holds markup of any other kind, or attributes other than
+  // name="value" pairs between blanks.
+  static std::optional<Shape> of(std::string_view object);
+  // Whether `bytes` from `i` hold an object of this shape; `i` then past
+  // it.
+  bool matches(std::string_view bytes, std::size_t& i) const noexcept;
+
+ private:
+  enum class Hole : std::uint8_t { None, Text, Value };
+  struct Piece {
+    std::size_t at, size;  // in bytes_
+    Hole hole;             // after it; None: the object's end
+  };
+  std::string bytes_;
+  std::vector<Piece> pieces_;
+};
+
+std::optional<Shape> Shape::of(std::string_view object) {
+  Shape shape;
+  std::size_t from = 0;  // of the bytes the next piece holds
+  const auto hole = [&](Hole kind, std::size_t at, std::size_t end) {
+    shape.pieces_.push_back({shape.bytes_.size(), at - from, kind});
+    shape.bytes_.append(object.substr(from, at - from));
+    from = end;
+  };
+  const std::size_t size = object.size();
+  std::size_t i = 0;
+  while (i < size) {
+    if (object[i] != '<') {
+      const std::size_t end = std::min(object.find('<', i), size);
+      if (firstOf<vectors::Narrow>(Blank, object.data(), i, end) < end) hole(Hole::Text, i, end);
+      i = end;
+    } else if (i + 1 < size && object[i + 1] == '/') {
+      i = std::min(object.find('>', i), size - 1) + 1;
+    } else {
+      const std::size_t name = i + 1;
+      i = firstOf<vectors::Narrow>(NameEnd, object.data(), name, size);
+      if (i == size || i == name || object[name] == '!' || object[name] == '?') return std::nullopt;
+      for (;;) {
+        i = firstOf<vectors::Narrow>(Blank, object.data(), i, size);
+        if (i == size) return std::nullopt;
+        if (object[i] == '>') break;
+        const std::size_t nameEnd = firstOf<vectors::Narrow>(NameEnd, object.data(), i, size);
+        if (nameEnd == i || size - nameEnd < 3 || object[nameEnd] != '=' || object[nameEnd + 1] != '"') return std::nullopt;
+        const std::size_t close = object.find('"', nameEnd + 2);
+        if (close == std::string_view::npos || close + 1 == size) return std::nullopt;
+        hole(Hole::Value, nameEnd + 2, close);
+        i = close + 1;
+        if (!is(Blank, object[i]) && object[i] != '>') return std::nullopt;
+      }
+      ++i;
+    }
+  }
+  hole(Hole::None, size, size);
+  // So that the last piece's bytes are compared a vector at a time.
+  shape.bytes_.append(vectors::Narrow::Width, '\0');
+  return shape;
+}
+
+bool Shape::matches(std::string_view bytes, std::size_t& at) const noexcept {
+  const std::size_t size = bytes.size();
+  std::size_t i = at;
+  for (const Piece& piece : pieces_) {
+    if (size - i < piece.size || !sameBytes<vectors::Narrow>(bytes.data() + i, bytes_.data() + piece.at, piece.size,
+                                                             std::min(size - i, bytes_.size() - piece.at))) {
+      return false;
+    }
+    i += piece.size;
+    if (piece.hole == Hole::Text) {
+      i = textStop<vectors::Narrow>(bytes.data(), i, size);
+      if (i == size || bytes[i] != '<') return false;
+    } else if (piece.hole == Hole::Value) {
+      const std::size_t close = bytes.find('"', i);
+      if (close == std::string_view::npos || bytes.substr(i, close - i).find('&') != std::string_view::npos) return false;
+      i = close;
+    }
+  }
+  at = i;
+  return true;
+}
+
 class Scanner {
  public:
+  explicit Scanner(bool byShapes) noexcept : byShapes_(byShapes) {}
   // The next bytes of the text, and its end.
   void feed(std::string_view piece);
   void finish();
@@ -262,6 +378,8 @@ class Scanner {
   void objectClosed(std::uint64_t at);
   bool beforeList() const noexcept { return !listDepth_ && !listClosed_; }
   void findListStart();
+  void objectRead(std::uint64_t objectAt);
+  bool objectByShape();
   void resolve();
   void note(FindingKind kind, std::uint64_t at, std::string message, bool inObject = true);
 
@@ -301,6 +419,15 @@ class Scanner {
   std::size_t objects_ = 0;
   std::vector<std::string> firstNames_, firstPositionNames_;
   std::optional<std::size_t> listPositionFinding_;
+
+  // The last objects read tag by tag that gave no finding, by their shapes:
+  // an object after them that has one of those shapes gives none either,
+  // and is read by it without the tags' bookkeeping.
+  std::vector<Shape> shapes_;
+  bool byShapes_;
+  bool recording_ = false;  // the object open so far could give a shape
+  std::uint64_t objectAt_ = 0;
+  std::size_t objectFindings_ = 0;  // the findings before it
 
   // Where the reader's list begins: its seventh '<' after the
   // declaration, each looked for from a few bytes past the one before
@@ -643,6 +770,7 @@ void Scanner::objectClosed(std::uint64_t at) {
 void Scanner::startTag() {
   // Read whole first, then noted: a tag cut by the view's end is read
   // again from its '<'.
+  const std::size_t findingsBefore = findings_.size();
   Look look{view_, last_, i_};
   const std::size_t atIndex = look.i;
   ++look.i;
@@ -731,6 +859,7 @@ void Scanner::startTag() {
     value = index < ComparedPositionChildren;
   }
   if (selfClosing) {
+    recording_ = false;
     if (object) {
       objectClosed(at);
       objectOpen_ = false;
@@ -743,8 +872,40 @@ void Scanner::startTag() {
     open.object = object;
     open.value = value;
     names_.append(name);
+    if (object) {
+      recording_ = byShapes_;
+      objectAt_ = at;
+      objectFindings_ = findingsBefore;
+    }
   }
   beginText();
+}
+
+// An object just read tag by tag: its shape kept, where it gave no
+// finding and the view still holds it.
+void Scanner::objectRead(std::uint64_t objectAt) {
+  if (findings_.size() != objectFindings_ || objectAt < viewOffset_) return;
+  const std::size_t from = static_cast<std::size_t>(objectAt - viewOffset_);
+  std::optional<Shape> shape = Shape::of(view_.substr(from, i_ - from));
+  if (!shape) return;
+  if (shapes_.size() == KeptShapes) shapes_.pop_back();
+  shapes_.insert(shapes_.begin(), std::move(*shape));
+}
+
+// An object by one of the shapes kept, from its '<': true, with the scan
+// past it, when the view holds it whole; false, having changed nothing,
+// for the tag-by-tag reading.
+bool Scanner::objectByShape() {
+  for (std::size_t k = 0; k < shapes_.size(); ++k) {
+    std::size_t i = i_;
+    if (!shapes_[k].matches(view_, i)) continue;
+    if (k != 0) std::rotate(shapes_.begin(), shapes_.begin() + static_cast<std::ptrdiff_t>(k), shapes_.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+    object_ = ObjectState{objects_++};
+    i_ = i;
+    beginText();
+    return true;
+  }
+  return false;
 }
 
 void Scanner::endTag() {
@@ -761,7 +922,8 @@ void Scanner::endTag() {
       look.i += top.size();
     }
   }
-  if (name.data() == nullptr) name = look.name();
+  const bool matchedTop = name.data() != nullptr;
+  if (!matchedTop) name = look.name();
   // The rest of it, whatever it holds, up to its '>'.
   const bool closed = look.i < view_.size() && view_[look.i] == '>';
   i_ = look.i + (closed ? 1 : 0);
@@ -769,12 +931,14 @@ void Scanner::endTag() {
   tagCounted(false, at, name);
   // Tolerant of a mismatch: closes up to the element of that name, if open.
   const auto open = std::find_if(path_.rbegin(), path_.rend(), [&](const Open& o) { return sameName(nameOf(o), name); });
+  bool objectClosedHere = false;
   if (open != path_.rend()) {
     const std::size_t keep = static_cast<std::size_t>(path_.rend() - open) - 1;
     while (path_.size() > keep) {
       if (path_.back().object) {
         objectClosed(at);
         objectOpen_ = false;
+        objectClosedHere = true;
       }
       names_.resize(path_.back().nameAt);
       path_.pop_back();
@@ -782,6 +946,14 @@ void Scanner::endTag() {
     if (listDepth_ && path_.size() < *listDepth_) {  // past the list: no more objects
       listDepth_ = std::nullopt;
       listClosed_ = true;
+    }
+  }
+  if (recording_) {
+    if (!matchedTop || !closed) {
+      recording_ = false;
+    } else if (objectClosedHere) {
+      recording_ = false;
+      objectRead(objectAt_);
     }
   }
   if (closed) beginText();
@@ -794,11 +966,13 @@ void Scanner::markup() {
   if (look.holds(2) && view_[i_ + 1] != '!' && view_[i_ + 1] != '?') {
     if (view_[i_ + 1] == '/') {
       endTag();
-    } else {
+    } else if (!(!shapes_.empty() && !counting_ && listDepth_ && path_.size() == *listDepth_ && !objectOpen_ &&
+                 objectByShape())) {
       startTag();
     }
     return;
   }
+  recording_ = false;  // an object holding other markup is read tag by tag
   if (look.startsWith("<!--")) {
     note(FindingKind::Comment, at,
          beforeList() ? "the reader counts a comment's '<' as a tag: it moves where the list starts"
@@ -974,8 +1148,8 @@ class ScannedSource final : public DocumentSource {
 
 }  // namespace
 
-std::vector<Finding> checkSource(std::unique_ptr<DocumentSource> source, std::size_t window) {
-  Scanner scanner;
+std::vector<Finding> checkSource(std::unique_ptr<DocumentSource> source, std::size_t window, bool byShapes) {
+  Scanner scanner(byShapes);
   auto scanned = std::make_unique<ScannedSource>(std::move(source), scanner);
   const ScannedSource& pieces = *scanned;
   DocumentText document(std::move(scanned), window);
@@ -986,8 +1160,8 @@ std::vector<Finding> checkSource(std::unique_ptr<DocumentSource> source, std::si
   return scanner.findings(end, rows);
 }
 
-std::vector<Finding> checkText(std::string_view text, std::size_t window) {
-  return checkSource(sourceOfText(text), window);
+std::vector<Finding> checkText(std::string_view text, std::size_t window, bool byShapes) {
+  return checkSource(sourceOfText(text), window, byShapes);
 }
 
 }  // namespace objtable::check

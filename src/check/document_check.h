@@ -20,9 +20,12 @@ namespace objtable::check {
 // fault at the same offset as a read's) where it meets one; nothing after it.
 // `window`: the reader's window, and so the pieces the scan is given (small
 // ones in tests, to cross their edges); the findings are the same whatever
-// it is. Throws StreamRejected as the source does.
+// it is. `byShapes`: objects shaped like one before that gave no finding
+// are read by that shape (off in tests, which hold the two readings to
+// each other). Throws StreamRejected as the source does.
 std::vector<Finding> checkSource(std::unique_ptr<DocumentSource> source,
-                                 std::size_t window = DocumentText::DefaultWindowSize);
-std::vector<Finding> checkText(std::string_view text, std::size_t window = DocumentText::DefaultWindowSize);
+                                 std::size_t window = DocumentText::DefaultWindowSize, bool byShapes = true);
+std::vector<Finding> checkText(std::string_view text, std::size_t window = DocumentText::DefaultWindowSize,
+                               bool byShapes = true);
 
 }  // namespace objtable::check
