@@ -164,6 +164,41 @@ bool sameBytes(const char* a, const char* b, std::size_t n, std::size_t readable
   return true;
 }
 
+// A reference's name, from the byte after its '&' up to what ends it (at
+// most 33 bytes, within the run or value that ends at `end`), whether a
+// ';' closes it, and whether the five XML entities and character
+// references cover it; none when its name runs to `end` and the run goes
+// on (`more`) in bytes not held.
+struct Reference {
+  std::string_view name;
+  bool closed;
+  bool known;
+};
+std::optional<Reference> referenceAt(std::string_view bytes, std::size_t amp, std::size_t end, bool more) noexcept {
+  static constexpr std::string_view Known[] = {"lt", "gt", "amp", "apos", "quot"};
+  const std::size_t from = amp + 1;
+  std::size_t n = 0;
+  for (;; ++n) {
+    if (from + n >= end) {
+      if (more) return std::nullopt;
+      break;
+    }
+    const char c = bytes[from + n];
+    if (n > 32 || c == ';' || c == '&' || c == '<' || isWhitespace(c)) break;
+  }
+  Reference reference{bytes.substr(from, n), from + n < end && bytes[from + n] == ';', false};
+  const std::string_view name = reference.name;
+  reference.known = reference.closed && std::find(std::begin(Known), std::end(Known), name) != std::end(Known);
+  if (reference.closed && name.size() > 1 && name[0] == '#') {
+    const bool hex = name[1] == 'x';
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    reference.known = !digits.empty() && std::all_of(digits.begin(), digits.end(), [hex](char c) {
+      return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+    });
+  }
+  return reference;
+}
+
 // Raised by a look past the bytes held before the text's end: the
 // construct is taken up again, from its start, with more.
 struct NeedMore {};
@@ -304,12 +339,22 @@ bool Shape::matches(std::string_view bytes, std::size_t& at) const noexcept {
       return false;
     }
     i += piece.size;
+    // A hole's references must be ones the scan finds nothing in.
     if (piece.hole == Hole::Text) {
-      i = textStop<vectors::Narrow>(bytes.data(), i, size);
-      if (i == size || bytes[i] != '<') return false;
+      for (;;) {
+        i = textStop<vectors::Narrow>(bytes.data(), i, size);
+        if (i == size) return false;
+        if (bytes[i] == '<') break;
+        const std::optional<Reference> reference = referenceAt(bytes, i, size, true);
+        if (!reference || !reference->known) return false;
+        ++i;
+      }
     } else if (piece.hole == Hole::Value) {
       const std::size_t close = bytes.find('"', i);
-      if (close == std::string_view::npos || bytes.substr(i, close - i).find('&') != std::string_view::npos) return false;
+      if (close == std::string_view::npos) return false;
+      for (std::size_t amp = bytes.find('&', i); amp < close; amp = bytes.find('&', amp + 1)) {
+        if (!referenceAt(bytes, amp, close, false)->known) return false;
+      }
       i = close;
     }
   }
@@ -651,28 +696,11 @@ void Scanner::declaration() {
 // the five XML entities and character references do not cover. With
 // `last` false the run goes on past `end`, in bytes still to come.
 void Scanner::entity(std::size_t amp, std::size_t end, bool last) {
-  static constexpr std::string_view Known[] = {"lt", "gt", "amp", "apos", "quot"};
-  const std::size_t from = amp + 1;
-  std::size_t n = 0;
-  for (;; ++n) {
-    if (from + n >= end) {
-      if (!last) throw NeedMore{};
-      break;
-    }
-    const char c = view_[from + n];
-    if (n > 32 || c == ';' || c == '&' || c == '<' || isWhitespace(c)) break;
-  }
-  const bool closed = from + n < end && view_[from + n] == ';';
-  const std::string_view name = view_.substr(from, n);
-  bool known = closed && std::find(std::begin(Known), std::end(Known), name) != std::end(Known);
-  if (closed && name.size() > 1 && name[0] == '#') {
-    const bool hex = name[1] == 'x';
-    const std::string_view digits = name.substr(hex ? 2 : 1);
-    known = !digits.empty() && std::all_of(digits.begin(), digits.end(), [hex](char c) {
-      return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
-    });
-  }
-  if (known) return;
+  const std::optional<Reference> reference = referenceAt(view_, amp, end, !last);
+  if (!reference) throw NeedMore{};
+  if (reference->known) return;
+  const std::string_view name = reference->name;
+  const bool closed = reference->closed;
   std::string message(1, '&');
   message += name;
   if (closed) message += ';';
