@@ -352,7 +352,8 @@ bool Shape::matches(std::string_view bytes, std::size_t& at) const noexcept {
     } else if (piece.hole == Hole::Value) {
       const std::size_t close = bytes.find('"', i);
       if (close == std::string_view::npos) return false;
-      for (std::size_t amp = bytes.find('&', i); amp < close; amp = bytes.find('&', amp + 1)) {
+      const std::string_view value = bytes.substr(0, close);  // the search stops at the value's end
+      for (std::size_t amp = value.find('&', i); amp != std::string_view::npos; amp = value.find('&', amp + 1)) {
         if (!referenceAt(bytes, amp, close, false)->known) return false;
       }
       i = close;
