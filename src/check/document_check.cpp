@@ -10,7 +10,8 @@
 // construct's start with the next piece; long runs of text, comments,
 // sections and instructions are scanned as they come, so only a tag and
 // the bytes a finding's excerpt still needs are kept from one piece to the
-// next.
+// next. Most objects are shaped like one before: those are compared with
+// its bytes whole (Shape) rather than read tag by tag.
 #include "check/document_check.h"
 
 #include <algorithm>
