@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <new>
 #include <span>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -45,6 +46,9 @@ class KeptRows : public RowSink {
 // outcome is a table or a document error: a stream that fails after some
 // rows were read is rejected whole.
 Result readBytes(std::span<const unsigned char> container, std::size_t windowSize, DocumentStage stage, KeptRows& rows);
+// The message of a read that found a table of `objects` rows, as
+// Result::message() gives it: for rows kept elsewhere.
+std::string readMessage(std::size_t objects);
 
 // Opens the container file at `path`; the system's error when it does not.
 InputFile openContainerFile(const std::filesystem::path& path, std::error_code& error);

@@ -418,7 +418,8 @@ objtable_reading* readWith(const unsigned char* bytes, size_t size, bool withCol
       reading->result = objtable::readBytes(std::as_bytes(container));
       joinValues(reading->result.table(), *reading);
     }
-    reading->message = reading->result.message();
+    const bool keptHere = withColumns && reading->result.outcome() == Outcome::Table;
+    reading->message = keptHere ? detail::readMessage(reading->rowCount) : reading->result.message();
   } catch (const std::bad_alloc&) {
     reading->outOfMemory = true;
     reading->values = {};
