@@ -278,16 +278,17 @@ const ObjtableMapView = (() => {
       // screenX, screenY and onScreen, inlined.
       const midX = this.width / 2, midY = this.height / 2, centreX = this.centreX, centreY = this.centreY;
       const scale = this.scale, right = this.width + ARROW_PX, bottom = this.height + ARROW_PX;
-      const state = this.state, near = this.near;
+      const shown = this.state.shown, near = this.near; // the state's visible(), inlined
       let inView = 0;
       for (let k = 0; k < order.length; k++) {
         const i = order[k];
-        if (!state.visible(i)) continue;
+        if (shown !== null && shown[i] !== 1) continue;
         const sx = midX + (x[i] - centreX) * scale, sy = midY - (y[i] - centreY) * scale;
         if (!(sx > -ARROW_PX && sx < right && sy > -ARROW_PX && sy < bottom) || (near && !near(sx, sy))) continue;
         inView++;
-        const colour = colourOf[group[i]];
-        const shape = shapeOf[group[i]];
+        const g = group[i];
+        const colour = colourOf[g];
+        const shape = shapeOf[g];
         const steps = shape.steps;
         const px = Math.round(sx * ratio) - left, py = Math.round(sy * ratio) - top;
         if (px >= half && px + half <= width && py >= half && py + half <= height) {
