@@ -114,10 +114,13 @@ const ObjtableWorkerTasks = (() => {
       const opened = performance.now();
       let later = null;
       let earlierRead = null;
+      let earlierAt = 0, laterAt = 0;
       const both = await reader.compareWith(earlier.then((reading) => {
+        earlierAt = performance.now();
         earlierRead = reading;
         return reading.failed ? null : reading;
       }), bytes, (reading) => {
+        laterAt = performance.now();
         if (reading.outcome === "Table") later = columnsElsewhere(reading.values, reading.count);
       });
       if (!both) return [failure("out of memory")];
@@ -130,7 +133,8 @@ const ObjtableWorkerTasks = (() => {
       later = await later;
       if (!later) return [failure("the later file's columns could not be made")];
       // For timing tools: the worker's own steps, in milliseconds.
-      const timing = { open: opened - started, compare: compared - opened, columns: performance.now() - compared };
+      const timing = { open: opened - started, compare: compared - opened, columns: performance.now() - compared,
+                       later: laterAt - opened, earlier: earlierAt - opened };
       const answer = { before: earlierRows, after: later, differences: both.differences, timing };
       return [answer, [...ObjtableColumns.transfer(later), both.differences.values.buffer]];
     },
