@@ -12,6 +12,7 @@
 #include <limits>
 #include <map>
 #include <new>
+#include <set>
 #include <string>
 #include <utility>
 #include <variant>
@@ -67,7 +68,7 @@ struct ObjectSets {
 // What the checked changes come to, object by object. Changes are few
 // against a large map: only the objects changed are held, by index.
 struct Plan {
-  std::vector<bool> removed;
+  std::set<std::size_t> removed;
   std::map<std::size_t, ObjectSets> sets;
   std::map<std::size_t, std::vector<Insertion>> inserted;  // before a source object, or after the last
 };
@@ -77,7 +78,6 @@ struct Plan {
 std::variant<Plan, Refusal> planOf(const Edit& edit, std::size_t objects) {
   CheckedEdit checked(objects);
   Plan plan;
-  plan.removed.assign(objects, false);
   std::vector<std::pair<Field, std::string_view>> values;
   std::size_t index = 0;
   for (const WriterAccess::Change& change : WriterAccess::changesOf(edit)) {
@@ -95,7 +95,7 @@ std::variant<Plan, Refusal> planOf(const Edit& edit, std::size_t objects) {
         break;
       case WriterAccess::Kind::Remove:
         refusal = checked.remove(change.object);
-        if (!refusal) plan.removed[change.object] = true;
+        if (!refusal) plan.removed.insert(change.object);
         break;
       case WriterAccess::Kind::Insert:
         refusal = checked.insert(change.object, change.like, values);
@@ -126,7 +126,7 @@ std::optional<Refusal> nameShiftIn(const Plan& plan, const SourceObjects& object
     if (!first || refusal.change < first->change) first = refusal;
   };
   for (const auto& [object, sets] : plan.sets) {
-    if (!plan.removed[object] && shifts(object, sets.values)) {
+    if (!plan.removed.contains(object) && shifts(object, sets.values)) {
       note({sets.setAt[static_cast<int>(Field::Name)], object, std::nullopt, Field::Name,
             RefusalReason::NameWouldShift});
     }
@@ -158,16 +158,33 @@ class Composer {
   void compose(const Plan& plan) {
     if (objects_.size() == 0) return out_.put(document_);
     static const Values Kept{};
+    const std::size_t count = objects_.size();
     copy(0, objects_.span(0).begin);
     auto sets = plan.sets.begin();
     auto inserted = plan.inserted.begin();
-    for (std::size_t object = 0; object <= objects_.size(); ++object) {
+    auto removed = plan.removed.begin();
+    for (std::size_t object = 0; object <= count;) {
+      std::size_t next = count;  // the next object a change concerns
+      if (sets != plan.sets.end()) next = std::min(next, sets->first);
+      if (inserted != plan.inserted.end()) next = std::min(next, inserted->first);
+      if (removed != plan.removed.end()) next = std::min(next, *removed);
+      if (next > object) {
+        // The objects before it are kept as they are: with the spacing
+        // between them, one range of the source.
+        item(object, Kept);
+        if (next - 1 > object) copy(objects_.span(object).end, objects_.span(next - 1).end);
+        object = next;
+        continue;
+      }
       if (inserted != plan.inserted.end() && inserted->first == object) {
         for (const Insertion& insertion : (inserted++)->second) item(insertion.like, insertion.values);
       }
       const Values* values = &Kept;
       if (sets != plan.sets.end() && sets->first == object) values = &(sets++)->second.values;
-      if (object < objects_.size() && !plan.removed[object]) item(object, *values);
+      const bool gone = removed != plan.removed.end() && *removed == object;
+      if (gone) ++removed;
+      if (object < count && !gone) item(object, *values);
+      ++object;
     }
     copy(items_ == 0 ? objects_.listEnd() : objects_.span(objects_.size() - 1).end, document_.size());
     flush();
