@@ -66,8 +66,11 @@ Result readDocument(ContainerRead read, DocumentStage stage, Rows& rows, Keep ke
     if (read.readError != 0) return Access::ofOpenFailure(std::error_code(read.readError, std::generic_category()));
     return Access::ofHeaderFailure(read.failed);
   }
-  PlacesTee tee(rows, places ? *places : static_cast<RowSink&>(rows));
-  const StageEnd end = runWholeDocument(stage, *read.document, places ? static_cast<RowSink&>(tee) : rows);
+  const StageEnd end = [&] {
+    if (!places) return runWholeDocument(stage, *read.document, rows);
+    PlacesTee tee(rows, *places);
+    return runWholeDocument(stage, *read.document, tee);
+  }();
   return resultOfStage(end, rows, keep());
 }
 

@@ -1,5 +1,6 @@
-// Writer, internal: owns the way into an Edit's changes and the making of
-// WriteResults, which the public header keeps private.
+// Writer, internal: owns the way into an Edit's changes, what an EditSource
+// holds and the making of WriteResults, which the public header keeps
+// private.
 #pragma once
 
 #include <cstddef>
@@ -36,7 +37,7 @@ struct WriterAccess {
   // Whether source object `object`'s Name element holds a run after its
   // first (rewrite.cpp, which knows where the objects lie); false for a
   // source that does not read. Never throws: a place that cannot be found
-  // answers false, and the rewrite refuses on its own.
+  // answers false, and the rewrite, which looks again, fails on it.
   static bool laterNameAt(const EditSource& source, std::size_t object) noexcept;
   // A source for one rewrite (rewriteBytes): checked, its table not kept.
   static EditSource sourceWithoutTable(std::span<const std::byte> container) {
