@@ -16,6 +16,7 @@
 #include "cli/driver.h"
 #include "objtable/check.h"
 #include "check/document_check.h"
+#include "check/excerpt.h"
 #include "container/header.h"
 #include "csv_sink.h"
 #include "reference/object_table.h"
@@ -208,6 +209,28 @@ std::string checkDisagrees(std::string_view text, std::size_t window) {
   };
   if (!std::equal(findings.begin(), findings.end(), windowed.begin(), windowed.end(), same)) {
     return "the check finds otherwise through a window of " + std::to_string(window);
+  }
+  // Through the window too each is told in place, with the bytes there: a
+  // fault behind the reader's window by what its pin kept.
+  for (const Finding& finding : windowed) {
+    const std::string_view from = text.substr(std::min<std::size_t>(finding.offset, text.size()));
+    const detail::TextPosition p = detail::textPositionAt(text, finding.offset);
+    if (finding.line != p.line || finding.column != p.column) {
+      return std::string(findingKindName(finding.kind)) + " out of place through a window of " + std::to_string(window);
+    }
+    if (finding.excerpt != check::excerptOf(from)) {
+      return std::string(findingKindName(finding.kind)) + " with another excerpt through a window of " +
+             std::to_string(window);
+    }
+  }
+  // Objects read by the shapes of those before find what reading them tag
+  // by tag finds, excerpts and places included.
+  const std::vector<Finding> tagByTag = check::checkText(text, window, false);
+  const auto told = [&](const Finding& a, const Finding& b) {
+    return same(a, b) && a.line == b.line && a.column == b.column && a.excerpt == b.excerpt;
+  };
+  if (!std::equal(windowed.begin(), windowed.end(), tagByTag.begin(), tagByTag.end(), told)) {
+    return "the check finds otherwise by the objects' shapes";
   }
   const StageRecord reader = recordStage(scanObjectTable, text, window);
   const bool faulted = !findings.empty() && findings.back().kind == FindingKind::DocumentError;

@@ -5,13 +5,12 @@
 namespace objtable::check {
 
 std::string excerptOf(std::string_view text) {
-  constexpr std::size_t MaxCharacters = 40;
   static constexpr char Hex[] = "0123456789ABCDEF";
   std::string out;
   std::size_t characters = 0;
   std::size_t i = 0;
   while (i < text.size() && text[i] != '\n') {
-    if (characters == MaxCharacters) return out + "...";
+    if (characters == ExcerptCharacters) return out + "...";
     const auto byte = static_cast<unsigned char>(text[i]);
     const std::size_t length = detail::utf8SequenceLength(text.substr(i));
     if (byte == '\\') {

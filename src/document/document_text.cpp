@@ -28,8 +28,10 @@ class TextInMemory final : public DocumentSource {
 
 }  // namespace
 
+std::unique_ptr<DocumentSource> sourceOfText(std::string_view text) { return std::make_unique<TextInMemory>(text); }
+
 DocumentText::DocumentText(std::string_view text, std::size_t windowSize)
-    : DocumentText(std::make_unique<TextInMemory>(text), windowSize) {}
+    : DocumentText(sourceOfText(text), windowSize) {}
 
 DocumentText::DocumentText(std::unique_ptr<DocumentSource> source, std::size_t windowSize)
     : source_(std::move(source)),
@@ -44,6 +46,7 @@ bool DocumentText::slide(const char* keepFrom) {
   const auto kept = static_cast<std::size_t>(windowEnd() - keepFrom);
   const auto dropped = static_cast<std::size_t>(keepFrom - windowBegin());
   countDropped({window_.get(), dropped});
+  for (Pin& pin : pins_) gatherPinned(pin);
   std::memmove(window_.get(), keepFrom, kept);
   offset_ += dropped;
   filled_ = kept;
@@ -75,27 +78,60 @@ void DocumentText::countDropped(std::string_view dropped) {
   }
 }
 
-std::optional<detail::TextPosition> DocumentText::positionAt(std::uint64_t offset) {
-  if (offset < offset_) {
-    for (const Pin& pin : pins_) {
-      if (pin.kept && pin.offset == offset) return pin.position;
-    }
-    return std::nullopt;
-  }
-  const std::size_t into = static_cast<std::size_t>(std::min<std::uint64_t>(offset - offset_, filled_));
-  detail::PositionCounter counter = counted_;
-  counter.count({window_.get(), into});
+// A kept pin gathers its bytes from each window until it holds enough: the
+// next window begins at or before where the last one's bytes ended.
+void DocumentText::gatherPinned(Pin& pin) noexcept {
+  if (!pin.kept || pin.held == PinnedBytes) return;
+  const std::uint64_t from = pin.offset + pin.held;
+  const std::uint64_t end = offset_ + filled_;
+  if (from < offset_ || from >= end) return;
+  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(PinnedBytes - pin.held, end - from));
+  std::memcpy(pin.bytes + pin.held, window_.get() + (from - offset_), n);
+  pin.held += n;
+}
+
+std::optional<DocumentText::Place> DocumentText::placeOf(std::uint64_t offset, std::size_t following) {
   // A character begun before the offset is judged on all its bytes: at
-  // most three follow it, which may still be to inflate.
-  char ahead[3];
-  std::size_t held = std::min<std::size_t>(filled_ - into, 3);
-  std::memcpy(ahead, window_.get() + into, held);
-  while (held < 3 && slide(windowEnd())) {
-    const std::size_t more = std::min<std::size_t>(filled_, 3 - held);
-    std::memcpy(ahead + held, window_.get(), more);
-    held += more;
+  // most three follow it.
+  const std::size_t wanted = std::min(std::max<std::size_t>(following, 3), PinnedBytes);
+  Place place;
+  std::uint64_t next = 0;  // the offset of the next byte to gather
+  std::optional<detail::PositionCounter> counter;
+  if (offset < offset_) {
+    const Pin* kept = nullptr;
+    for (const Pin& pin : pins_) {
+      if (pin.kept && pin.offset == offset) kept = &pin;
+    }
+    if (!kept) return std::nullopt;
+    place.position = kept->position;
+    place.following.assign(kept->bytes, std::min(kept->held, wanted));
+    next = offset + kept->held;
+  } else {
+    const std::size_t into = static_cast<std::size_t>(std::min<std::uint64_t>(offset - offset_, filled_));
+    counter = counted_;
+    counter->count({window_.get(), into});
+    next = offset_ + into;
   }
-  return counter.positionBefore({ahead, held});
+  while (place.following.size() < wanted) {
+    const std::uint64_t end = offset_ + filled_;
+    if (next >= offset_ && next < end) {
+      const std::size_t n =
+          static_cast<std::size_t>(std::min<std::uint64_t>(wanted - place.following.size(), end - next));
+      place.following.append(window_.get() + (next - offset_), n);
+      next += n;
+      continue;
+    }
+    if (next < offset_ || !slide(windowEnd())) break;
+  }
+  if (counter) place.position = counter->positionBefore(std::string_view(place.following).substr(0, 3));
+  place.following.resize(std::min(place.following.size(), following));
+  return place;
+}
+
+std::optional<detail::TextPosition> DocumentText::positionAt(std::uint64_t offset) {
+  const std::optional<Place> place = placeOf(offset, 0);
+  if (!place) return std::nullopt;
+  return place->position;
 }
 
 void DocumentText::drain() {

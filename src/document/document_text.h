@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "document/fault.h"
@@ -33,6 +34,10 @@ class DocumentSource {
   // only at the end of the text. Throws StreamRejected.
   virtual std::size_t produce(std::span<char> into) = 0;
 };
+
+// A text already in memory as a source (the caller keeps it alive), for a
+// reader that wraps the source in one of its own.
+std::unique_ptr<DocumentSource> sourceOfText(std::string_view text);
 
 // The inflated document, delivered through a window that slides forward. It
 // is not NUL-terminated and never held whole: only the window's bytes are in
@@ -71,15 +76,29 @@ class DocumentText {
   // position can be told only for what the window still holds, and for the
   // offsets a reader asked to be kept: each of the PinCount pins keeps the
   // position of one offset (of an ASCII byte, such as a tag's '<') when the
-  // window drops it. Pinning again replaces what the pin kept.
+  // window drops it, and its first PinnedBytes bytes (for a fault's
+  // excerpt). Pinning again replaces what the pin kept.
   static constexpr std::size_t PinCount = 2;
   static constexpr std::size_t ObjectPin = 0, TagPin = 1;  // the readers' faults behind the window
-  void pin(std::size_t pin, std::uint64_t offset) noexcept { pins_[pin] = {offset, false, {}}; }
+  static constexpr std::size_t PinnedBytes = 168;
+  void pin(std::size_t pin, std::uint64_t offset) noexcept {
+    Pin& p = pins_[pin];
+    p.offset = offset;
+    p.kept = false;
+    p.held = 0;
+  }
 
-  // Where `offset` stands, for an offset the window holds (up to its end)
-  // or one a pin kept; nothing for any other. For after the reading: to
-  // judge a character that runs past the window, it slides on (before
-  // drain()). Throws StreamRejected.
+  // Where an offset stands and up to `following` (at most PinnedBytes)
+  // bytes from it on, fewer where the text ends.
+  struct Place {
+    detail::TextPosition position;
+    std::string following;
+  };
+  // Both for an offset the window holds (up to its end) or one a pin kept;
+  // nothing for any other. For after the reading: to judge a character
+  // that runs past the window, and to gather what follows, it slides on
+  // (before drain()). Throws StreamRejected.
+  std::optional<Place> placeOf(std::uint64_t offset, std::size_t following);
   std::optional<detail::TextPosition> positionAt(std::uint64_t offset);
 
  private:
@@ -96,10 +115,13 @@ class DocumentText {
     std::uint64_t offset = UINT64_MAX;
     bool kept = false;
     detail::TextPosition position;
+    std::size_t held = 0;  // of bytes, gathered as windows drop them
+    char bytes[PinnedBytes];
   };
   Pin pins_[PinCount];
 
   void countDropped(std::string_view dropped);
+  void gatherPinned(Pin& pin) noexcept;
 };
 
 }  // namespace objtable

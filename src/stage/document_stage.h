@@ -2,7 +2,9 @@
 // one run of it over a whole document.
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <string>
 
 #include "document/text_position.h"
 #include "stage/format_error.h"
@@ -29,6 +31,7 @@ enum class StageFailure {
 struct StageEnd {
   std::optional<FormatError> formatError;  // the document is malformed
   std::optional<detail::TextPosition> faultPosition;  // its line and column, where the window could tell
+  std::string faultBytes;  // the bytes from the fault on, as many as asked for, where the window could tell
   StageFailure failure = StageFailure::None;
   bool ok() const noexcept { return !formatError && failure == StageFailure::None; }
 };
@@ -36,7 +39,8 @@ struct StageEnd {
 // Runs `stage` over `document`, then inflates and checks whatever it left
 // unread: the payload's checksum comes at the very end, so no row may be
 // shown before this returns. Throws StreamRejected when the stream fails
-// anywhere, whatever the stage made of it.
-StageEnd runWholeDocument(DocumentStage stage, DocumentText& document, RowSink& rows);
+// anywhere, whatever the stage made of it. `faultBytes` (at most
+// DocumentText::PinnedBytes): how many bytes from a fault on to keep.
+StageEnd runWholeDocument(DocumentStage stage, DocumentText& document, RowSink& rows, std::size_t faultBytes = 0);
 
 }  // namespace objtable

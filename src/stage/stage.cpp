@@ -8,7 +8,7 @@
 
 namespace objtable {
 
-StageEnd runWholeDocument(DocumentStage stage, DocumentText& document, RowSink& rows) {
+StageEnd runWholeDocument(DocumentStage stage, DocumentText& document, RowSink& rows, std::size_t faultBytes) {
   StageEnd end;
   try {
     stage(document, rows);
@@ -31,7 +31,12 @@ StageEnd runWholeDocument(DocumentStage stage, DocumentText& document, RowSink& 
   } catch (const std::exception&) {
     end.failure = StageFailure::Internal;
   }
-  if (end.formatError) end.faultPosition = document.positionAt(end.formatError->offset);
+  if (end.formatError) {
+    if (std::optional<DocumentText::Place> place = document.placeOf(end.formatError->offset, faultBytes)) {
+      end.faultPosition = place->position;
+      end.faultBytes = std::move(place->following);
+    }
+  }
   document.drain();
   return end;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "check/document_check.h"
 #include "container_builder.h"
 #include "harness.h"
 #include "process_runner.h"
@@ -145,6 +146,60 @@ TEST(Check, ErrorIsTheReadersFaultOnEveryCut) {
         const std::string input = std::string(1, window) + document.substr(0, length);
         ASSERT_EQ(fuzz::runCheck({reinterpret_cast<const std::uint8_t*>(input.data()), input.size()}), 0)
             << "cut at " << length << " of " << document;
+      }
+    }
+  }
+}
+
+// Each finding whole, one a line.
+std::string everythingOf(const std::vector<Finding>& findings) {
+  std::string out;
+  for (const Finding& f : findings) {
+    out += summaryOf({f}) + std::to_string(f.offset) + " [" + f.excerpt + "] " + f.message + "\n";
+  }
+  return out;
+}
+
+// Objects shaped like one before are read by that shape; one that differs
+// from it anywhere, by a construct or only by its bytes, finds what reading
+// it tag by tag finds, wherever the pieces' edges fall.
+TEST(Check, ObjectsByShapeFindWhatTagByTagFinds) {
+  const std::string pretty =
+      "  <O n=\"1\">\n    <T>Tower</T>\n    <P>\n      <X>1</X>\n      <Y>2</Y>\n    </P>\n    <R>0</R>\n"
+      "    <H>9</H>\n    <L>1</L>\n    <F a=\"1\" b=\"x\"></F>\n    <N>Gate</N>\n  </O>\n";
+  const std::pair<std::string, std::string> variants[] = {
+      {"<N>Gate</N>", "<N>Fish &bogus; Salt</N>"},
+      {"<N>Gate</N>", "<N>Fish &amp; Salt</N>"},
+      {"<N>Gate</N>", "<N>Fish <b>and</b> Salt</N>"},
+      {"<N>Gate</N>", "<N>a>b</N>"},
+      {"<N>Gate</N>", "<N></N>"},
+      {"<N>Gate</N>", "<N>Gate</N><Q>q</Q>"},
+      {"<N>Gate</N>", "<!-- c --><N>Gate</N>"},
+      {"<N>Gate</N>", "<N>Gate</N >"},
+      {"<N>Gate</N>", "<N>Gate</Z></N>"},
+      {"<N>Gate</N>", "<N/>"},
+      {"<H>9</H>", ""},
+      {"<T>Tower</T>", "<T>Tower</T>stray"},
+      {"a=\"1\"", "a='1'"},
+      {"a=\"1\"", "a=\"&x;\""},
+      {"a=\"1\"", "a=\"&lt;&#x4A;\""},
+      {"a=\"1\"", "a=\"&amp\""},
+      {"<N>Gate</N>", "<N>&#12;&#x;&quot</N>"},
+      {"a=\"1\"", "a=\"<\""},
+      {"a=\"1\"", "a = \"1\""},
+      {"<X>1</X>", "<X>1</X><W>0</W>"},
+      {"<X>1</X>", "<X>1<?pi?></X>"},
+  };
+  for (const std::string& object : {Plain + "\n", pretty}) {
+    for (const auto& [from, to] : variants) {
+      std::string changed = object;
+      const std::size_t at = changed.find(from);
+      if (at == std::string::npos) continue;
+      changed.replace(at, from.size(), to);
+      const std::string document = mapOf(object + object + object + changed + object + changed + object);
+      for (const std::size_t window : {DocumentText::DefaultWindowSize, std::size_t{7}, std::size_t{64}, std::size_t{301}}) {
+        SCOPED_TRACE(to + " through a window of " + std::to_string(window));
+        EXPECT_EQ(everythingOf(check::checkText(document, window)), everythingOf(check::checkText(document, window, false)));
       }
     }
   }
