@@ -28,7 +28,9 @@ from headless import chromium, wait_ready  # noqa: E402
 CHANGES = 100
 MARK = "const m = performance.getEntriesByName(arguments[0]); return m.length ? m[m.length - 1].startTime : null;"
 DETAIL = "const m = performance.getEntriesByName('objtable-compare-answered'); return m[m.length - 1].detail;"
-WorkerSteps = [("open", "worker: both files' bytes"), ("compare", "worker: both read and compared (WebAssembly)"),
+WorkerSteps = [("open", "worker: the later file's bytes"), ("compare", "worker: both read and compared (WebAssembly)"),
+               ("later", "worker: the later file read (within the above)"),
+               ("earlier", "worker: the earlier file's reading back from the second reader (within the above)"),
                ("columns", "worker: the later file's columns, the earlier file's rows named")]
 
 
@@ -80,7 +82,7 @@ def main(page: str, file: str, rounds: int) -> None:
                 page_ms.append(shown - begin)
                 answered_ms.append(answered - begin)
                 drawn_ms.append(shown - answered)
-                steps.append([detail[key] for key, _ in WorkerSteps])
+                steps.append([detail.get(key) for key, _ in WorkerSteps])  # None: a step this page does not time
                 ratios.append((shown - begin) / native)
             errors = [entry for entry in driver.get_log("browser") if entry["level"] != "INFO"]
     print(f"file: {source.name} against a copy with {CHANGES} objects changed, {rounds} rounds after one warm-up;"
@@ -89,7 +91,8 @@ def main(page: str, file: str, rounds: int) -> None:
     print("|---|---:|---:|---:|")
     table = [("command `--compare`, whole process", command_ms), ("page, pick to comparison drawn", page_ms),
              ("page step: to the worker's answer", answered_ms), ("page step: the comparison's view made", drawn_ms)]
-    table += [(f"page step: {name}", [step[i] for step in steps]) for i, (_, name) in enumerate(WorkerSteps)]
+    table += [(f"page step: {name}", [step[i] for step in steps]) for i, (_, name) in enumerate(WorkerSteps)
+              if steps[0][i] is not None]
     for name, values in table:
         print(f"| {name} | {statistics.median(values):.0f} | {min(values):.0f} | {max(values):.0f} |")
     print(f"| page / command, pair by pair | {statistics.median(ratios):.2f} | {min(ratios):.2f} | {max(ratios):.2f} |")

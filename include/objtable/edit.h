@@ -107,7 +107,8 @@ class EditSource;
 class CheckedEdit {
  public:
   explicit CheckedEdit(std::size_t objects);
-  // `source` must read whole (EditSource::ok()).
+  // `source` must read whole (EditSource::ok()) and outlive this edit,
+  // which asks it about an object's Name when an empty one is set.
   explicit CheckedEdit(const EditSource& source);
   std::optional<Refusal> set(std::size_t object, Field field, std::string_view bytes);
   std::optional<Refusal> remove(std::size_t object);
@@ -120,8 +121,8 @@ class CheckedEdit {
 
  private:
   Edit edit_;
-  std::vector<bool> removed_;    // one per source object
-  std::vector<bool> laterName_;  // one per source object, or none when only the count is known
+  std::vector<bool> removed_;             // one per source object
+  const EditSource* source_ = nullptr;    // none when only the count is known
 };
 
 struct WriteOptions {
@@ -200,8 +201,7 @@ class EditSource {
   struct State;
   struct WithoutTable {};
   EditSource(std::span<const std::byte> container, WithoutTable);
-  static std::unique_ptr<State> stateOf(std::span<const std::byte> container, DocumentResult document,
-                                        std::size_t objects);
+  static std::unique_ptr<State> stateOf(std::span<const std::byte> container, DocumentResult document);
   Result read_;
   std::unique_ptr<State> state_;  // null when the source does not read whole
 };

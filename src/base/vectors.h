@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -131,5 +133,40 @@ using Narrow = Bytewise;
 
 // The 16-byte vectors every build has, when it has any.
 inline constexpr bool HasNarrow = Narrow::Width != 0;
+
+// Whether `a` and `b` hold the same bytes, reading none past either. In
+// WebAssembly 16 bytes a step, the last step overlapping the one before:
+// its C library compares a byte at a time. Elsewhere the C library's own,
+// which is vectorised.
+inline bool sameBytes(std::string_view a, std::string_view b) noexcept {
+#if defined(__wasm_simd128__)
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* x = a.data();
+  const char* y = b.data();
+  if (n >= Simd128::Width) {
+    constexpr std::uint32_t All = (1u << Simd128::Width) - 1;
+    for (std::size_t at = 0; at + Simd128::Width < n; at += Simd128::Width) {
+      if (Simd128::equal(x + at, y + at) != All) return false;
+    }
+    return Simd128::equal(x + n - Simd128::Width, y + n - Simd128::Width) == All;
+  }
+  // Under 16 bytes: two 8-byte or 4-byte words that overlap, or bytes.
+  const auto wordsEqual = [&](auto word) {
+    decltype(word) p, q, r, s;
+    std::memcpy(&p, x, sizeof p), std::memcpy(&q, y, sizeof q);
+    std::memcpy(&r, x + n - sizeof r, sizeof r), std::memcpy(&s, y + n - sizeof s, sizeof s);
+    return ((p ^ q) | (r ^ s)) == 0;
+  };
+  if (n >= 8) return wordsEqual(std::uint64_t{});
+  if (n >= 4) return wordsEqual(std::uint32_t{});
+  for (std::size_t at = 0; at < n; ++at) {
+    if (x[at] != y[at]) return false;
+  }
+  return true;
+#else
+  return a == b;
+#endif
+}
 
 }  // namespace objtable::vectors

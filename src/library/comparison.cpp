@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/vectors.h"
 #include "library/access.h"
 #include "library/comparison.h"
 #include "objtable/objtable.h"
@@ -152,7 +153,7 @@ std::string_view encodedRow(const Table& table, std::size_t index) noexcept {
 // The first search: rows compared as stored.
 std::optional<Pairs> directlyCommon(const Table& before, const Table& after, Position limit) {
   const auto equal = [&](Position x, Position y) {
-    return encodedRow(before, static_cast<std::size_t>(x)) == encodedRow(after, static_cast<std::size_t>(y));
+    return vectors::sameBytes(encodedRow(before, static_cast<std::size_t>(x)), encodedRow(after, static_cast<std::size_t>(y)));
   };
   const auto m = static_cast<Position>(after.size());
   const auto firstFrom = [&](Position x, Position j, Position last) {

@@ -4,6 +4,7 @@
 #include "library/reading.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -42,24 +43,42 @@ Result resultOfStage(const StageEnd& end, const Rows& rows, Table held) {
   return Access::ofTable(std::move(held));
 }
 
+// The rows to one sink, and where each object lies to another.
+class PlacesTee final : public RowSink {
+ public:
+  PlacesTee(RowSink& rows, RowSink& places) noexcept : rows_(rows), places_(places) {}
+  void beginTable() override { rows_.beginTable(); }
+  void addRow(const Row& row) override { rows_.addRow(row); }
+  void objectAt(std::uint64_t begin, std::uint64_t end) override { places_.objectAt(begin, end); }
+
+ private:
+  RowSink& rows_;
+  RowSink& places_;
+};
+
 // The document stage over a container whose header has been read, into
-// `rows`; nothing is handed out before the rest of the stream has inflated
-// and passed its checksum. `keep` makes the Result's table of the rows.
+// `rows` (and the objects' places to `places`, if given); nothing is handed
+// out before the rest of the stream has inflated and passed its checksum.
+// `keep` makes the Result's table of the rows.
 template <typename Rows, typename Keep>
-Result readDocument(ContainerRead read, DocumentStage stage, Rows& rows, Keep keep) {
+Result readDocument(ContainerRead read, DocumentStage stage, Rows& rows, Keep keep, RowSink* places = nullptr) {
   if (!read.document) {
     if (read.readError != 0) return Access::ofOpenFailure(std::error_code(read.readError, std::generic_category()));
     return Access::ofHeaderFailure(read.failed);
   }
-  const StageEnd end = runWholeDocument(stage, *read.document, rows);
+  const StageEnd end = [&] {
+    if (!places) return runWholeDocument(stage, *read.document, rows);
+    PlacesTee tee(rows, *places);
+    return runWholeDocument(stage, *read.document, tee);
+  }();
   return resultOfStage(end, rows, keep());
 }
 
 // Into a Table with its index, for the API.
-Result readDocument(ContainerRead read, DocumentStage stage) {
+Result readDocument(ContainerRead read, DocumentStage stage, RowSink* places = nullptr) {
   auto storage = std::make_unique<Access::Storage>();
   Access::Storage& rows = *storage;
-  return readDocument(std::move(read), stage, rows, [&] { return Access::tableOf(std::move(storage)); });
+  return readDocument(std::move(read), stage, rows, [&] { return Access::tableOf(std::move(storage)); }, places);
 }
 
 }  // namespace
@@ -108,6 +127,14 @@ Result readDocumentText(std::string_view document, DocumentStage stage) {
     ContainerRead read;
     read.document.emplace(document);
     return readDocument(std::move(read), stage);
+  });
+}
+
+Result readDocumentText(std::string_view document, RowSink& places) {
+  return guarded([&] {
+    ContainerRead read;
+    read.document.emplace(document);
+    return readDocument(std::move(read), scanObjectTable, &places);
   });
 }
 

@@ -26,6 +26,9 @@ Result readBytes(std::span<const unsigned char> container, std::size_t windowSiz
                  DocumentStage stage = scanObjectTable);
 // Reads a document already inflated.
 Result readDocumentText(std::string_view document, DocumentStage stage = scanObjectTable);
+// The same with the structural reader, telling `places` where each object
+// lies as it is read (the writer's source, which splices at them).
+Result readDocumentText(std::string_view document, RowSink& places);
 // Reads the container from `file`, positioned at its start, and closes it.
 Result readOpenFile(InputFile file, std::size_t windowSize, DocumentStage stage = scanObjectTable);
 // The same, for a reader that only writes the rows out in order (the tool):

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string_view>
 
@@ -43,6 +44,13 @@ class RowSink {
   // The object list was found; rows follow.
   virtual void beginTable() = 0;
   virtual void addRow(const Row& row) = 0;
+  // Where the next row's object lies in the document, from its '<' to just
+  // past its end tag: told by the structural reader before the row, for a
+  // sink that splices the document (the writer). Others ignore it.
+  virtual void objectAt(std::uint64_t begin, std::uint64_t end) {
+    (void)begin;
+    (void)end;
+  }
 };
 
 }  // namespace objtable

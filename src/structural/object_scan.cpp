@@ -317,6 +317,8 @@ bool ObjectScanner::readByShapes(RowSink& rows) {
     Values values;
     const ShapeRead read = shapes_.read(cursor_.rest(), values);
     if (read.size == 0) return false;
+    const std::uint64_t objectAt = cursor_.position();
+    rows.objectAt(objectAt, objectAt + read.size);
     rows.addRow(rowOf(values));
     ++byShape_;
     if (read.next != 0) {
@@ -341,7 +343,9 @@ void ObjectScanner::run(RowSink& rows) {
       const std::uint32_t objectAt = cursor_.position();
       cursor_.pin(DocumentText::ObjectPin);
       const bool closed = readObject();
-      rows.addRow(rowAt(objectAt));
+      const Row row = rowAt(objectAt);
+      rows.objectAt(objectAt, cursor_.position());
+      rows.addRow(row);
       if (closed) shapes_.learn(cursor_.rest().data());
     }
     cursor_.advanceTo<Open>();

@@ -99,14 +99,14 @@ std::optional<RefusalReason> valueRefusal(Field field, std::string_view bytes) n
 
 CheckedEdit::CheckedEdit(std::size_t objects) : removed_(objects, false) {}
 
-CheckedEdit::CheckedEdit(const EditSource& source)
-    : removed_(source.objects(), false), laterName_(WriterAccess::laterNamesOf(source)) {}
+CheckedEdit::CheckedEdit(const EditSource& source) : removed_(source.objects(), false), source_(&source) {}
 
 // An empty Name over an element that holds a later run would read that run.
 std::optional<RefusalReason> CheckedEdit::valueRefusalAt(std::size_t object, Field field,
                                                          std::string_view bytes) const noexcept {
   if (const auto why = valueRefusal(field, bytes)) return why;
-  if (field != Field::Name || !bytes.empty() || object >= laterName_.size() || !laterName_[object]) return std::nullopt;
+  if (field != Field::Name || !bytes.empty() || source_ == nullptr || object >= removed_.size()) return std::nullopt;
+  if (!WriterAccess::laterNameAt(*source_, object)) return std::nullopt;
   return RefusalReason::NameWouldShift;
 }
 

@@ -1,14 +1,20 @@
 // Rewriting a container: the source read whole, the changes checked, the
-// new document spliced from the source's bytes at the places of the runs,
-// packed behind the source's header, and whatever followed the source's
-// payload put back after the new one.
+// new document spliced from the source's bytes at the places of the runs
+// and deflated piece by piece as it is spliced, behind the source's header,
+// and whatever followed the source's payload put back after the new one.
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <map>
 #include <new>
+#include <set>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -25,27 +31,23 @@ namespace objtable {
 namespace {
 
 using detail::WriterAccess;
-using writer::DocumentPlaces;
 using writer::ObjectPlace;
+using writer::ObjectSpan;
+using writer::Offset;
+using writer::SourceObjects;
+using writer::SpanSink;
 namespace H = ContainerHeader;
 
 constexpr int HighestLevel = 9;
 
-class CountingSink final : public RowSink {
- public:
-  void beginTable() override {}
-  void addRow(const Row&) override { ++rows; }
-  std::size_t rows = 0;
-};
-
-// Whether the reader reads `document` whole, and how many objects it holds.
-std::optional<std::size_t> objectsReadWhole(std::string_view document) {
+// Where the objects of `document` lie, when the reader reads it whole.
+std::optional<std::vector<ObjectSpan>> objectsReadWhole(std::string_view document) {
   DocumentText text(document);
-  CountingSink sink;
+  SpanSink sink;
   const StageEnd end = runWholeDocument(scanObjectTable, text, sink);
   if (end.failure == StageFailure::OutOfMemory) throw std::bad_alloc();
   if (!end.ok()) return std::nullopt;
-  return sink.rows;
+  return std::move(sink.spans);
 }
 
 // One value to write, or none to keep the source's.
@@ -57,12 +59,18 @@ struct Insertion {
   std::size_t change;  // its place in the edit
 };
 
-// What the checked changes come to, object by object.
+// The values set in one source object, and the change that last set each.
+struct ObjectSets {
+  Values values;
+  std::array<std::size_t, FieldCount> setAt{};
+};
+
+// What the checked changes come to, object by object. Changes are few
+// against a large map: only the objects changed are held, by index.
 struct Plan {
-  std::vector<bool> removed;
-  std::vector<Values> sets;
-  std::vector<std::size_t> setAt[FieldCount];   // the change that last set each value, per object
-  std::vector<std::vector<Insertion>> inserted;  // before each source object, and after the last
+  std::set<std::size_t> removed;
+  std::map<std::size_t, ObjectSets> sets;
+  std::map<std::size_t, std::vector<Insertion>> inserted;  // before a source object, or after the last
 };
 
 // Replays the edit through the checks, then records it; a refusal is the
@@ -70,10 +78,6 @@ struct Plan {
 std::variant<Plan, Refusal> planOf(const Edit& edit, std::size_t objects) {
   CheckedEdit checked(objects);
   Plan plan;
-  plan.removed.assign(objects, false);
-  plan.sets.assign(objects, Values{});
-  for (auto& at : plan.setAt) at.assign(objects, 0);
-  plan.inserted.resize(objects + 1);
   std::vector<std::pair<Field, std::string_view>> values;
   std::size_t index = 0;
   for (const WriterAccess::Change& change : WriterAccess::changesOf(edit)) {
@@ -84,13 +88,14 @@ std::variant<Plan, Refusal> planOf(const Edit& edit, std::size_t objects) {
       case WriterAccess::Kind::Set:
         refusal = checked.set(change.object, values.front().first, values.front().second);
         if (!refusal) {
-          plan.sets[change.object][static_cast<int>(values.front().first)] = values.front().second;
-          plan.setAt[static_cast<int>(values.front().first)][change.object] = index;
+          ObjectSets& sets = plan.sets[change.object];
+          sets.values[static_cast<int>(values.front().first)] = values.front().second;
+          sets.setAt[static_cast<int>(values.front().first)] = index;
         }
         break;
       case WriterAccess::Kind::Remove:
         refusal = checked.remove(change.object);
-        if (!refusal) plan.removed[change.object] = true;
+        if (!refusal) plan.removed.insert(change.object);
         break;
       case WriterAccess::Kind::Insert:
         refusal = checked.insert(change.object, change.like, values);
@@ -111,23 +116,23 @@ std::variant<Plan, Refusal> planOf(const Edit& edit, std::size_t objects) {
 }
 
 // An empty Name where the element holds a later run would read that run.
-std::optional<Refusal> nameShiftIn(const Plan& plan, const DocumentPlaces& places) {
+std::optional<Refusal> nameShiftIn(const Plan& plan, const SourceObjects& objects) {
   const auto shifts = [&](std::size_t object, const Values& values) {
     const auto& name = values[static_cast<int>(Field::Name)];
-    return name && name->empty() && places.objects[object].laterName;
+    return name && name->empty() && objects.place(object).laterName;
   };
   std::optional<Refusal> first;
   const auto note = [&first](Refusal refusal) {
     if (!first || refusal.change < first->change) first = refusal;
   };
-  for (std::size_t object = 0; object < plan.sets.size(); ++object) {
-    if (!plan.removed[object] && shifts(object, plan.sets[object])) {
-      note({plan.setAt[static_cast<int>(Field::Name)][object], object, std::nullopt, Field::Name,
+  for (const auto& [object, sets] : plan.sets) {
+    if (!plan.removed.contains(object) && shifts(object, sets.values)) {
+      note({sets.setAt[static_cast<int>(Field::Name)], object, std::nullopt, Field::Name,
             RefusalReason::NameWouldShift});
     }
   }
-  for (std::size_t before = 0; before < plan.inserted.size(); ++before) {
-    for (const Insertion& insertion : plan.inserted[before]) {
+  for (const auto& [before, insertions] : plan.inserted) {
+    for (const Insertion& insertion : insertions) {
       if (shifts(insertion.like, insertion.values)) {
         note({insertion.change, insertion.like, before, Field::Name, RefusalReason::NameWouldShift});
       }
@@ -136,25 +141,53 @@ std::optional<Refusal> nameShiftIn(const Plan& plan, const DocumentPlaces& place
   return first;
 }
 
-// Writes the new document as source ranges and values. Ranges that follow
-// each other in the source (every unchanged object after the one before
-// it) are copied as one: the copies are as few as the changes.
+bool hasValues(const Values& values) noexcept {
+  return std::any_of(values.begin(), values.end(), [](const auto& value) { return value.has_value(); });
+}
+
+// Writes the new document as source ranges and values, in order, to `Out`
+// (its put() takes each piece). Ranges that follow each other in the source
+// (every unchanged object after the one before it) go as one: the pieces
+// are as few as the changes. The runs' places are looked for only in the
+// objects written into.
+template <typename Out>
 class Composer {
  public:
-  Composer(std::string_view document, const DocumentPlaces& places) : document_(document), places_(places) {}
+  Composer(const SourceObjects& objects, Out& out) : objects_(objects), document_(objects.document()), out_(out) {}
 
-  std::string compose(const Plan& plan) {
-    const auto& objects = places_.objects;
-    if (objects.empty()) return std::string(document_);
-    out_.reserve(document_.size() + document_.size() / 16);
-    copy(0, objects.front().begin);
-    for (std::size_t object = 0; object <= objects.size(); ++object) {
-      for (const Insertion& insertion : plan.inserted[object]) item(insertion.like, insertion.values);
-      if (object < objects.size() && !plan.removed[object]) item(object, plan.sets[object]);
+  void compose(const Plan& plan) {
+    if (objects_.size() == 0) return out_.put(document_);
+    static const Values Kept{};
+    const std::size_t count = objects_.size();
+    copy(0, objects_.span(0).begin);
+    auto sets = plan.sets.begin();
+    auto inserted = plan.inserted.begin();
+    auto removed = plan.removed.begin();
+    for (std::size_t object = 0; object <= count;) {
+      std::size_t next = count;  // the next object a change concerns
+      if (sets != plan.sets.end()) next = std::min(next, sets->first);
+      if (inserted != plan.inserted.end()) next = std::min(next, inserted->first);
+      if (removed != plan.removed.end()) next = std::min(next, *removed);
+      if (next > object) {
+        // The objects before it are kept as they are: with the spacing
+        // between them, one range of the source.
+        item(object, Kept);
+        if (next - 1 > object) copy(objects_.span(object).end, objects_.span(next - 1).end);
+        object = next;
+        continue;
+      }
+      if (inserted != plan.inserted.end() && inserted->first == object) {
+        for (const Insertion& insertion : (inserted++)->second) item(insertion.like, insertion.values);
+      }
+      const Values* values = &Kept;
+      if (sets != plan.sets.end() && sets->first == object) values = &(sets++)->second.values;
+      const bool gone = removed != plan.removed.end() && *removed == object;
+      if (gone) ++removed;
+      if (object < count && !gone) item(object, *values);
+      ++object;
     }
-    copy(items_ == 0 ? places_.listEnd : objects.back().end, document_.size());
+    copy(items_ == 0 ? objects_.listEnd() : objects_.span(objects_.size() - 1).end, document_.size());
     flush();
-    return std::move(out_);
   }
 
  private:
@@ -168,21 +201,20 @@ class Composer {
   }
   void write(std::string_view bytes) {
     flush();
-    out_.append(bytes);
+    if (!bytes.empty()) out_.put(bytes);
   }
   void flush() {
-    out_.append(document_.substr(pendingBegin_, pendingEnd_ - pendingBegin_));
+    if (pendingEnd_ > pendingBegin_) out_.put(document_.substr(pendingBegin_, pendingEnd_ - pendingBegin_));
     pendingBegin_ = pendingEnd_;
   }
 
   // The spacing an object brings with it: what lies between it and the
   // object before; for the first, the whitespace before it.
   void copySpacingOf(std::size_t object) {
-    const auto& objects = places_.objects;
-    if (object > 0) return copy(objects[object - 1].end, objects[object].begin);
-    std::uint64_t begin = objects.front().begin;
+    if (object > 0) return copy(objects_.span(object - 1).end, objects_.span(object).begin);
+    std::uint64_t begin = objects_.span(0).begin;
     while (begin > 0 && isSpace(document_[begin - 1])) --begin;
-    copy(begin, objects.front().begin);
+    copy(begin, objects_.span(0).begin);
   }
   static bool isSpace(char c) noexcept { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
@@ -190,24 +222,87 @@ class Composer {
   // after its spacing unless it is the list's first.
   void item(std::size_t object, const Values& values) {
     if (items_++ > 0) copySpacingOf(object);
-    const ObjectPlace& place = places_.objects[object];
-    std::uint64_t at = place.begin;
+    const ObjectSpan& span = objects_.span(object);
+    if (!hasValues(values)) return copy(span.begin, span.end);
+    const ObjectPlace place = objects_.place(object);
+    std::uint64_t at = span.begin;
     for (int field = 0; field < static_cast<int>(FieldCount); ++field) {
       if (!values[field]) continue;
       copy(at, place.runs[field].begin);
       write(*values[field]);
       at = place.runs[field].end;
     }
-    copy(at, place.end);
+    copy(at, span.end);
   }
 
+  const SourceObjects& objects_;
   std::string_view document_;
-  const DocumentPlaces& places_;
-  std::string out_;
+  Out& out_;
   std::size_t items_ = 0;
   std::uint64_t pendingBegin_ = 0;  // the source's bytes still to copy
   std::uint64_t pendingEnd_ = 0;
 };
+
+// The new document's size, from the pieces alone.
+struct SizeOut {
+  void put(std::string_view bytes) noexcept { size += bytes.size(); }
+  std::uint64_t size = 0;
+};
+
+// The new document whole, for a stored stream (level 0).
+struct TextOut {
+  void put(std::string_view bytes) { text.append(bytes); }
+  std::string text;
+};
+
+// The new payload deflated as its pieces come, into one buffer with room
+// for the header before it and `trailing` bytes after it. Fed the same bytes
+// with the same parameters, zlib's stream is the same whichever way the
+// input is cut (above level 0): the pieces give what one call over the
+// whole document gives.
+class DeflateOut {
+ public:
+  DeflateOut(int level, std::uint64_t documentSize, std::size_t trailing) {
+    if (deflateInit(&stream_, level) != Z_OK) throw std::bad_alloc();  // the level is known good: only memory fails
+    room_ = deflateBound(&stream_, static_cast<uLong>(documentSize));
+    bytes_ = makeUninitialisedBuffer<std::byte>(static_cast<std::size_t>(H::Size + room_ + trailing));
+    stream_.next_out = reinterpret_cast<Bytef*>(bytes_.get() + H::Size);
+  }
+  DeflateOut(const DeflateOut&) = delete;
+  DeflateOut& operator=(const DeflateOut&) = delete;
+  ~DeflateOut() { deflateEnd(&stream_); }
+
+  void put(std::string_view bytes) { run(bytes, Z_NO_FLUSH); }
+  // Ends the stream, with `last` its last bytes.
+  void finish(std::string_view last = {}) { run(last, Z_FINISH); }
+  std::uint64_t compressed() const noexcept { return stream_.total_out; }
+  std::unique_ptr<std::byte[]> take() noexcept { return std::move(bytes_); }
+
+ private:
+  void run(std::string_view bytes, int flush) {
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));  // zlib's interface; never written
+    stream_.avail_in = static_cast<uInt>(bytes.size());  // a piece of a document under 4 GiB
+    for (;;) {
+      // zlib counts its output in 32 bits: the room a piece at a time.
+      const uInt piece = static_cast<uInt>(std::min<std::uint64_t>(room_, std::numeric_limits<uInt>::max()));
+      stream_.avail_out = piece;
+      const int rc = deflate(&stream_, flush);
+      room_ -= piece - stream_.avail_out;
+      if (flush == Z_FINISH ? rc == Z_STREAM_END : stream_.avail_in == 0) return;
+      if (rc != Z_OK && rc != Z_BUF_ERROR) throw std::bad_alloc();  // not with the bound's room: treat as memory
+      if (rc == Z_BUF_ERROR && room_ == 0) throw std::bad_alloc();
+    }
+  }
+
+  z_stream stream_{};
+  std::uint64_t room_ = 0;
+  std::unique_ptr<std::byte[]> bytes_;
+};
+
+void storeLittleEndian32(std::byte* at, std::uint32_t value) noexcept {
+  const std::array<char, 4> bytes = littleEndian32(value);
+  std::memcpy(at, bytes.data(), bytes.size());
+}
 
 std::span<const unsigned char> asUnsigned(std::span<const std::byte> bytes) noexcept {
   return {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
@@ -256,49 +351,19 @@ WriteResult failureOf(const std::exception& fault) {
 
 }  // namespace
 
-struct EditSource::State {
-  DocumentResult document;
-  DocumentPlaces places;
-  std::vector<std::byte> header;    // the source's, for the new one
-  std::vector<std::byte> trailing;  // what followed the source's payload
-};
-
 // The reader's verdict on the document first: the places are found by
 // its rules only in a document it reads whole.
 EditSource::EditSource(std::span<const std::byte> container, WithoutTable) {
   DocumentResult document = readDocumentBytes(container);
-  if (!document) {
-    read_ = readBytes(container);
-    return;
-  }
-  const std::optional<std::size_t> objects = objectsReadWhole(document.document());
-  if (!objects) {
-    read_ = readBytes(container);
-    return;
-  }
-  state_ = stateOf(container, std::move(document), *objects);
+  if (document) state_ = stateOf(container, std::move(document));
+  if (!state_) read_ = readBytes(container);
 }
 
-EditSource::EditSource(std::span<const std::byte> container) {
-  DocumentResult document = readDocumentBytes(container);
-  if (!document) {
-    read_ = readBytes(container);
-    return;
-  }
-  read_ = readDocument(document.document());
-  if (read_) state_ = stateOf(container, std::move(document), read_.table().size());
-}
-
-std::unique_ptr<EditSource::State> EditSource::stateOf(std::span<const std::byte> container, DocumentResult document,
-                                                       std::size_t objects) {
-  auto state = std::make_unique<State>();
-  state->places = writer::locateRuns(document.document(), objects);
-  if (state->places.objects.size() != objects) throw writer::PlacesDisagree("the objects counted differ");
-  state->document = std::move(document);
-  state->header.assign(container.begin(), container.begin() + H::Size);
-  const std::span<const std::byte> trailing = trailingBytes(container);
-  state->trailing.assign(trailing.begin(), trailing.end());
-  return state;
+// Null when the reader does not read the document whole.
+std::unique_ptr<EditSource::State> EditSource::stateOf(std::span<const std::byte> container, DocumentResult document) {
+  std::optional<std::vector<ObjectSpan>> spans = objectsReadWhole(document.document());
+  if (!spans) return nullptr;
+  return WriterAccess::stateOf(container, std::move(document), std::move(*spans));
 }
 
 EditSource::EditSource(EditSource&&) noexcept = default;
@@ -307,38 +372,61 @@ EditSource::~EditSource() = default;
 
 bool EditSource::ok() const noexcept { return state_ != nullptr; }
 
-std::size_t EditSource::objects() const noexcept { return state_ ? state_->places.objects.size() : 0; }
+std::size_t EditSource::objects() const noexcept { return state_ ? state_->objects.size() : 0; }
+
+namespace {
+
+// The new document deflated behind the source's header (the sizes set for
+// it), then the source's trailing bytes; file_too_large when a size does
+// not fit the header's 32 bits.
+WriteResult written(const SourceObjects& objects, const Plan& plan, std::span<const std::byte> header,
+                    std::span<const std::byte> trailing, int level) {
+  SizeOut counted;
+  Composer<SizeOut>(objects, counted).compose(plan);
+  if (counted.size > std::numeric_limits<std::uint32_t>::max()) {
+    return WriterAccess::ofWriteFailure(std::make_error_code(std::errc::file_too_large));
+  }
+  DeflateOut deflated(level, counted.size, trailing.size());
+  if (level == 0) {
+    // Stored blocks follow the pieces deflate is handed: the whole goes in
+    // one call, as one whole document always has.
+    TextOut whole;
+    whole.text.reserve(static_cast<std::size_t>(counted.size));
+    Composer<TextOut>(objects, whole).compose(plan);
+    deflated.finish(std::exchange(whole.text, {}));
+  } else {
+    Composer<DeflateOut>(objects, deflated).compose(plan);
+    deflated.finish();
+  }
+  const std::uint64_t compressed = deflated.compressed();
+  const auto sectionLength = std::uint64_t{loadLittleEndian32(asUnsigned(header).subspan(H::SectionLengthAt).first<4>())};
+  const auto sourceCompressed = std::uint64_t{loadLittleEndian32(asUnsigned(header).subspan(H::CompressedSizeAt).first<4>())};
+  const std::uint64_t newSection = compressed + (sectionLength - sourceCompressed);  // the excess and the 12 kept
+  if (newSection > std::numeric_limits<std::uint32_t>::max()) {
+    return WriterAccess::ofWriteFailure(std::make_error_code(std::errc::file_too_large));
+  }
+  std::unique_ptr<std::byte[]> bytes = deflated.take();
+  std::memcpy(bytes.get(), header.data(), H::Size);
+  storeLittleEndian32(bytes.get() + H::SectionLengthAt, static_cast<std::uint32_t>(newSection));
+  storeLittleEndian32(bytes.get() + H::CompressedSizeAt, static_cast<std::uint32_t>(compressed));
+  storeLittleEndian32(bytes.get() + H::InflatedSizeAt, static_cast<std::uint32_t>(counted.size));
+  const std::size_t payloadEnd = static_cast<std::size_t>(H::Size + compressed);
+  if (!trailing.empty()) std::memcpy(bytes.get() + payloadEnd, trailing.data(), trailing.size());
+  return WriterAccess::ofBytes(std::move(bytes), payloadEnd + trailing.size());
+}
+
+}  // namespace
 
 WriteResult EditSource::rewrite(const Edit& edit, WriteOptions options) const {
   try {
     if (auto refusal = levelRefusal(options)) return WriterAccess::ofRefusal(*refusal);
     if (!state_) return WriterAccess::ofSourceFailure(Result());
-    const DocumentPlaces& places = state_->places;
-    auto planned = planOf(edit, places.objects.size());
+    const SourceObjects& objects = state_->objects;
+    auto planned = planOf(edit, objects.size());
     if (auto* refusal = std::get_if<Refusal>(&planned)) return WriterAccess::ofRefusal(*refusal);
     const Plan& plan = std::get<Plan>(planned);
-    if (auto refusal = nameShiftIn(plan, places)) return WriterAccess::ofRefusal(*refusal);
-
-    PackOptions packing;
-    packing.level = options.level;
-    packing.like = state_->header;
-    packing.checkDocument = false;
-    // The new document goes as soon as it is packed: the two are held
-    // together only while it deflates.
-    const PackResult packed = [&] {
-      const std::string rewritten = Composer(state_->document.document(), places).compose(plan);
-      return packDocument(rewritten, packing);
-    }();
-    if (!packed) {
-      return WriterAccess::ofWriteFailure(std::make_error_code(
-          packed.outcome() == PackOutcome::TooLarge ? std::errc::file_too_large : std::errc::not_enough_memory));
-    }
-    const std::span<const std::byte> trailing = state_->trailing;
-    const std::size_t size = packed.bytes().size() + trailing.size();
-    auto bytes = makeUninitialisedBuffer<std::byte>(size);
-    std::memcpy(bytes.get(), packed.bytes().data(), packed.bytes().size());
-    if (!trailing.empty()) std::memcpy(bytes.get() + packed.bytes().size(), trailing.data(), trailing.size());
-    return WriterAccess::ofBytes(std::move(bytes), size);
+    if (auto refusal = nameShiftIn(plan, objects)) return WriterAccess::ofRefusal(*refusal);
+    return written(objects, plan, state_->header, state_->trailing, options.level);
   } catch (const std::exception& fault) {
     return failureOf(fault);
   }
@@ -346,12 +434,22 @@ WriteResult EditSource::rewrite(const Edit& edit, WriteOptions options) const {
 
 namespace detail {
 
-std::vector<bool> WriterAccess::laterNamesOf(const EditSource& source) {
-  std::vector<bool> later;
-  if (!source.state_) return later;
-  later.reserve(source.state_->places.objects.size());
-  for (const ObjectPlace& place : source.state_->places.objects) later.push_back(place.laterName);
-  return later;
+std::unique_ptr<EditSource::State> WriterAccess::stateOf(std::span<const std::byte> container, DocumentResult document,
+                                                         std::vector<writer::ObjectSpan> spans) {
+  auto state = std::make_unique<EditSource::State>(std::move(document), std::move(spans));
+  state->header.assign(container.begin(), container.begin() + H::Size);
+  const std::span<const std::byte> trailing = trailingBytes(container);
+  state->trailing.assign(trailing.begin(), trailing.end());
+  return state;
+}
+
+bool WriterAccess::laterNameAt(const EditSource& source, std::size_t object) noexcept {
+  if (!source.state_ || object >= source.state_->objects.size()) return false;
+  try {
+    return source.state_->objects.place(object).laterName;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 }  // namespace detail

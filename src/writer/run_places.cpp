@@ -216,6 +216,25 @@ ObjectPlace ObjectReader::read() {
 
 }  // namespace
 
+ObjectPlace locateObject(std::string_view document, Offset begin) {
+  Cursor cursor(document);
+  cursor.step(begin);
+  if (cursor.current() != '<') Cursor::disagree();
+  return ObjectReader(cursor).read();
+}
+
+SourceObjects::SourceObjects(std::string_view document, std::vector<ObjectSpan> spans)
+    : document_(document), spans_(std::move(spans)) {
+  // The reader steps from the last object to the next '<': the list's end.
+  if (!spans_.empty()) listEnd_ = static_cast<Offset>(document_.find('<', spans_.back().end));
+}
+
+ObjectPlace SourceObjects::place(std::size_t object) const {
+  const ObjectPlace place = locateObject(document_, spans_[object].begin);
+  if (place.end != spans_[object].end) throw PlacesDisagree("the objects' ends differ");
+  return place;
+}
+
 DocumentPlaces locateRuns(std::string_view document, std::size_t objects) {
   Cursor cursor(document);
   passDeclaration(cursor);

@@ -1,5 +1,6 @@
-// Writer, internal: owns the way into an Edit's changes and the making of
-// WriteResults, which the public header keeps private.
+// Writer, internal: owns the way into an Edit's changes, what an EditSource
+// holds and the making of WriteResults, which the public header keeps
+// private.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,22 @@
 #include <vector>
 
 #include "objtable/objtable.h"
+#include "writer/run_places.h"
+
+namespace objtable {
+
+// What a source holds: its document, where its objects lie, and the parts
+// of the container the new one keeps.
+struct EditSource::State {
+  State(DocumentResult read, std::vector<writer::ObjectSpan> spans)
+      : document(std::move(read)), objects(document.document(), std::move(spans)) {}
+  DocumentResult document;
+  writer::SourceObjects objects;    // views of document's text, which moves with it
+  std::vector<std::byte> header;    // the source's, for the new one
+  std::vector<std::byte> trailing;  // what followed the source's payload
+};
+
+}  // namespace objtable
 
 namespace objtable::detail {
 
@@ -17,13 +34,19 @@ struct WriterAccess {
   using Change = Edit::Change;
   using Kind = Edit::Kind;
   static std::span<const Change> changesOf(const Edit& edit) noexcept { return edit.changes_; }
-  // Per source object, whether its Name element holds a run after its first
-  // (rewrite.cpp, which holds the places).
-  static std::vector<bool> laterNamesOf(const EditSource& source);
+  // Whether source object `object`'s Name element holds a run after its
+  // first (rewrite.cpp, which knows where the objects lie); false for a
+  // source that does not read. Never throws: a place that cannot be found
+  // answers false, and the rewrite, which looks again, fails on it.
+  static bool laterNameAt(const EditSource& source, std::size_t object) noexcept;
   // A source for one rewrite (rewriteBytes): checked, its table not kept.
   static EditSource sourceWithoutTable(std::span<const std::byte> container) {
     return EditSource(container, EditSource::WithoutTable{});
   }
+  // What a source holds of `container`, whose document the reader read
+  // whole, its objects lying at `spans` (rewrite.cpp).
+  static std::unique_ptr<EditSource::State> stateOf(std::span<const std::byte> container, DocumentResult document,
+                                                    std::vector<writer::ObjectSpan> spans);
 
   static WriteResult ofBytes(std::unique_ptr<std::byte[]> bytes, std::size_t size) noexcept {
     WriteResult result;

@@ -171,8 +171,10 @@ def test_compare_with_a_later_file_and_select_differences_on_map_and_table(page,
     assert section.find_element(By.CSS_SELECTOR, "table.differences tr.selected .name").text == "C100"
 
 
-def test_a_file_that_does_not_read_is_named_and_nothing_compared(page, folder):
-    section = compare_two(page, folder, "crowd.qzf", "broken.qzf")
+# The earlier file is read by the second reader, the later one by the first.
+@pytest.mark.parametrize("before, after", [("crowd.qzf", "broken.qzf"), ("broken.qzf", "crowd.qzf")])
+def test_a_file_that_does_not_read_is_named_and_nothing_compared(page, folder, before, after):
+    section = compare_two(page, folder, before, after)
     message = section.find_element(By.CSS_SELECTOR, ".message").text
     assert message.startswith("Could not compare: broken.qzf: document error at byte ")
     assert section.find_elements(By.CSS_SELECTOR, "table.differences") == []

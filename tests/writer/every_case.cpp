@@ -8,10 +8,37 @@
 #include <string>
 #include <vector>
 
+#include "document/document_text.h"
 #include "expected_rewrite.h"
+#include "instruction_sets.h"
 #include "objtable/objtable.h"
+#include "structural/object_scan.h"
+#include "writer/run_places.h"
 
 namespace objtable::testing {
+namespace {
+
+// The rewrite splices at the objects the structural reader says it read:
+// through any window and any kernel, where the writer's own scan of the
+// whole document finds them.
+void expectObjectsWhereTheScanFindsThem(std::string_view document) {
+  const std::vector<writer::ObjectPlace> places = writer::locateRuns(document).objects;
+  for (const InstructionSet kernel : instructionSetsHere()) {
+    for (const std::size_t window : {std::size_t{1}, std::size_t{5}, std::size_t{64}, std::size_t{4097},
+                                     DocumentText::DefaultWindowSize}) {
+      DocumentText text(document, window);
+      writer::SpanSink told;
+      structural::scanObjectTableWith(kernel, text, told);
+      ASSERT_EQ(told.spans.size(), places.size()) << instructionSetName(kernel) << ", window " << window;
+      for (std::size_t i = 0; i < places.size(); ++i) {
+        EXPECT_EQ(told.spans[i].begin, places[i].begin) << "object " << i << ", window " << window;
+        EXPECT_EQ(told.spans[i].end, places[i].end) << "object " << i << ", window " << window;
+      }
+    }
+  }
+}
+
+}  // namespace
 
 void rewriteEveryCase(std::string_view, std::string_view container, std::string_view) {
   const std::span<const std::byte> source(reinterpret_cast<const std::byte*>(container.data()), container.size());
@@ -31,6 +58,7 @@ void rewriteEveryCase(std::string_view, std::string_view container, std::string_
     EXPECT_TRUE(readBytes(written.bytes())) << readBytes(written.bytes()).message();
     return std::string(out.document());
   };
+  expectObjectsWhereTheScanFindsThem(document.document());
   EXPECT_EQ(rewritten({}), document.document());
   const std::size_t n = read.table().size();
   if (n == 0) return;

@@ -265,6 +265,41 @@ TEST(EditSource, ReadsAndRewritesAsTheOneShotCalls) {
   EXPECT_EQ(source.rewrite(Edit(), {10}).refusal()->reason, RefusalReason::BadLevel);
 }
 
+// The new payload is deflated piece by piece as it is spliced; at every
+// level it must be the one stream that deflating the whole new document
+// gives (what packDocument writes), header and all. The map is large enough
+// for many blocks and for zlib's window to slide, and the changes cut the
+// input into pieces of every size, down to one byte.
+TEST(Rewrite, PiecesDeflateAsTheWholeDocument) {
+  std::vector<std::string> objects;
+  std::mt19937 random(7);
+  for (int i = 0; i < 4000; ++i) {
+    const std::string name = i % 5 == 0 ? std::string() : std::to_string(random() % 97).append("N");
+    objects.push_back(object(i % 3 == 0 ? "Tree" : "Rock", std::to_string(random() % 1000), std::to_string(random()), name));
+  }
+  const std::string document = listOf(objects);
+  const std::string container = testing::containerOf(document) + "after";
+  Edit edit;
+  for (std::size_t i = 0; i < objects.size(); i += 1 + random() % 40) {
+    edit.set(i, Field::Name, random() % 2 ? "x" : std::string(1 + random() % 300, 'a' + random() % 26));
+  }
+  edit.remove(1).remove(objects.size() - 1).insert(0, 5, {{Field::PosX, "1"}}).insert(objects.size(), 2);
+  const EditSource held(asBytes(container));
+  for (int level = 0; level <= 9; ++level) {
+    SCOPED_TRACE(level);
+    const WriteResult written = rewriteBytes(asBytes(container), edit, {level});
+    ASSERT_TRUE(written) << written.message();
+    const std::string rewritten(readDocumentBytes(written.bytes()).document());
+    PackOptions options;
+    options.level = level;
+    options.like = asBytes(container);
+    const PackResult whole = packDocument(rewritten, options);
+    ASSERT_TRUE(whole) << whole.message();
+    EXPECT_EQ(asText(written.bytes()), asText(whole.bytes()) + "after");
+    EXPECT_EQ(asText(held.rewrite(edit, {level}).bytes()), asText(written.bytes()));
+  }
+}
+
 TEST(EditSource, ASourceThatDoesNotReadSaysWhy) {
   const std::string broken = testing::containerOf(listOf({Tree, "<O><a>x</b></O>"}));
   EditSource source(asBytes(broken));

@@ -186,14 +186,31 @@ const ObjtableMapView = (() => {
           const ranges = Float64Array.from(boxes.flatMap(([px, py]) => [
             this.centreX + (px - 2 * reach - this.width / 2) / this.scale, this.centreX + (px + 2 * reach - this.width / 2) / this.scale,
             this.centreY - (py + 2 * reach - this.height / 2) / this.scale, this.centreY - (py - 2 * reach - this.height / 2) / this.scale]));
+          // All the ranges' span first: most rows lie outside it.
+          let minX = Infinity, maxX = -Infinity, minY = Infinity, maxY = -Infinity;
+          for (let b = 0; b < ranges.length; b += 4) {
+            minX = Math.min(minX, ranges[b]), maxX = Math.max(maxX, ranges[b + 1]);
+            minY = Math.min(minY, ranges[b + 2]), maxY = Math.max(maxY, ranges[b + 3]);
+          }
           for (let i = 0; i < x.length; i++) {
-            const xi = x[i], yi = y[i];
+            const xi = x[i];
+            if (!(xi >= minX && xi <= maxX)) continue;
+            const yi = y[i];
+            if (!(yi >= minY && yi <= maxY)) continue;
             for (let b = 0; b < ranges.length; b += 4) {
               if (xi >= ranges[b] && xi <= ranges[b + 1] && yi >= ranges[b + 2] && yi <= ranges[b + 3]) { ranks.push(rank[i]); break; }
             }
           }
+          // The image only as large as the boxes (in device pixels): the
+          // canvas outside them is clipped.
+          const sides = (values, extent) => [Math.max(0, Math.floor((Math.min(...values) - reach) * ratio)),
+                                             Math.min(extent, Math.ceil((Math.max(...values) + reach) * ratio))];
+          const [left, right] = sides(boxes.map(([px]) => px), this.canvas.width);
+          const [top, bottom] = sides(boxes.map(([, py]) => py), this.canvas.height);
           const order = this.paintOrder();
-          this.pixels(context, Int32Array.from(ranks).sort().map((k) => order[k]));
+          if (left < right && top < bottom) {
+            this.pixels(context, Int32Array.from(ranks).sort().map((k) => order[k]), { left, top, width: right - left, height: bottom - top });
+          }
         }
         if (this.arrowsDrawn) this.arrows(context);
       } finally {
@@ -238,11 +255,13 @@ const ObjtableMapView = (() => {
     // order the paths would be filled (stripe, then player): filling a path
     // of a million squares took seconds, this some milliseconds.
     // rows: the rows to set, in paint order (drawAround's); all by default.
-    pixels(context, rows = null) {
+    // region: the part of the canvas (device pixels) drawn; all by default.
+    pixels(context, rows = null, region = null) {
       const { x, y } = this.data;
       const group = this.state.groups();
       const order = rows || this.paintOrder();
-      const width = this.canvas.width, height = this.canvas.height, ratio = this.ratio;
+      const { left, top, width, height } = region || { left: 0, top: 0, width: this.canvas.width, height: this.canvas.height };
+      const ratio = this.ratio;
       const image = new ImageData(width, height);
       const pixels = new Uint32Array(image.data.buffer);
       const colours = Uint32Array.from(PALETTE, (_, g) => {
@@ -251,17 +270,27 @@ const ObjtableMapView = (() => {
       });
       const half = Math.max(2, Math.round(2.5 * ratio));
       const shapes = masks(half, width);
+      // Each group's colour and mask (data.shape's), found once: a draw
+      // sets a million markers.
+      const groups = this.state.keys().length;
+      const colourOf = Uint32Array.from({ length: groups }, (_, g) => colours[g % colours.length]);
+      const shapeOf = Array.from({ length: groups }, (_, g) => shapes[Math.floor(g / colours.length) % shapes.length]);
+      // screenX, screenY and onScreen, inlined.
+      const midX = this.width / 2, midY = this.height / 2, centreX = this.centreX, centreY = this.centreY;
+      const scale = this.scale, right = this.width + ARROW_PX, bottom = this.height + ARROW_PX;
+      const shown = this.state.shown, near = this.near; // the state's visible(), inlined
       let inView = 0;
       for (let k = 0; k < order.length; k++) {
         const i = order[k];
-        if (!this.visible(i)) continue;
-        const sx = this.screenX(x[i]), sy = this.screenY(y[i]);
-        if (!this.onScreen(sx, sy) || (this.near && !this.near(sx, sy))) continue;
+        if (shown !== null && shown[i] !== 1) continue;
+        const sx = midX + (x[i] - centreX) * scale, sy = midY - (y[i] - centreY) * scale;
+        if (!(sx > -ARROW_PX && sx < right && sy > -ARROW_PX && sy < bottom) || (near && !near(sx, sy))) continue;
         inView++;
-        const colour = colours[group[i] % colours.length];
-        const shape = shapes[Math.floor(group[i] / colours.length) % shapes.length]; // data.shape, inlined
+        const g = group[i];
+        const colour = colourOf[g];
+        const shape = shapeOf[g];
         const steps = shape.steps;
-        const px = Math.round(sx * ratio), py = Math.round(sy * ratio);
+        const px = Math.round(sx * ratio) - left, py = Math.round(sy * ratio) - top;
         if (px >= half && px + half <= width && py >= half && py + half <= height) {
           const at = py * width + px;
           for (let k = 0; k < steps.length; k++) pixels[at + steps[k]] = colour;
@@ -278,7 +307,7 @@ const ObjtableMapView = (() => {
       layer.getContext("2d").putImageData(image, 0, 0);
       context.save();
       context.setTransform(1, 0, 0, 1, 0, 0);
-      context.drawImage(layer, 0, 0);
+      context.drawImage(layer, left, top);
       context.restore();
       return inView;
     }

@@ -193,7 +193,11 @@ const ObjtableTableView = (() => {
 
     refresh() {
       const n = this.data.count;
-      const base = this.order || Array.from({ length: n }, (_, i) => i);
+      let base = this.order;
+      if (!base) {
+        base = new Array(n);  // filled by a loop: Array.from's callback a row took a tenth of a large file's add
+        for (let i = 0; i < n; i++) base[i] = i;
+      }
       const state = this.state;
       this.shown = state.shown ? base.filter((i) => state.shown[i] === 1) : base;
       this.page = 0;

@@ -24,6 +24,16 @@
       module._free(input);
       return reading;
     };
+    // A reading of rows read elsewhere ({count, values} of read()), for
+    // objtable_compare; 0 when memory ran out.
+    const rowsIn = ({ count, values }) => {
+      const input = module._malloc(Math.max(values.length, 1));
+      if (!input) return 0;
+      module.HEAPU8.set(values, input);
+      const reading = module._objtable_reading_of_values(input, values.length, count);
+      module._free(input);
+      return reading;
+    };
     // What a reading holds, as a plain object.
     const resultOf = (reading) => {
       const result = {};
@@ -97,24 +107,31 @@
       // What changed between two containers' rows (the library's compare):
       // {count, values}, `count` rows of six NUL-ended values as rowsOf
       // takes them (kind, before, after, field, old, new), or null when
-      // memory ran out.
-      compare(beforeBytes, afterBytes) {
-        const both = this.compareReadings(beforeBytes, afterBytes, false);
+      // memory ran out. The earlier file read as a page's second worker
+      // reads it, its rows then taken in as the comparison's worker takes
+      // them.
+      async compare(beforeBytes, afterBytes) {
+        const both = await this.compareWith(this.read(beforeBytes), afterBytes);
         return both && both.differences;
       },
-      // The same, each file read once: {before, after, differences}, the two
-      // readings as read() gives them (with their values when `values`)
-      // and the differences, or null when memory ran out. The later file is
-      // read first, and its reading handed to `onAfter` at once, so that
-      // work on it can go on while the earlier file is read.
-      compareReadings(beforeBytes, afterBytes, values = true, onAfter = null) {
+      // The same, the earlier file read elsewhere (by another worker, at
+      // the same time): `earlier` (or a promise of it) its reading as
+      // read() gives it, or null when it could not be read (no differences
+      // then). Resolves to {after, differences}, the later file's reading
+      // as read() gives it and the differences (the rows compared whatever
+      // the outcomes, as objtable_compare does), or to null when memory ran
+      // out. The later file is read first, and its reading handed to
+      // `onAfter` at once, so that work on it can go on while the earlier
+      // file's rows come.
+      async compareWith(earlier, afterBytes, onAfter = null) {
         const readings = [0, 0];
         try {
           if (!(readings[1] = readingOf(afterBytes))) return null;
-          const after = values ? resultOf(readings[1]) : null;
+          const after = resultOf(readings[1]);
           if (onAfter) onAfter(after);
-          if (!(readings[0] = readingOf(beforeBytes))) return null;
-          const before = values ? resultOf(readings[0]) : null;
+          const before = await earlier;
+          if (!before) return { after, differences: null };
+          if (!(readings[0] = rowsIn(before))) return null;
           const comparison = module._objtable_compare(readings[0], readings[1]);
           if (!comparison) return null;
           const at = module._objtable_comparison_values(comparison);
@@ -123,7 +140,7 @@
             values: module.HEAPU8.slice(at, at + module._objtable_comparison_values_size(comparison)),
           };
           module._objtable_comparison_free(comparison);
-          return { before, after, differences };
+          return { after, differences };
         } finally {
           for (const reading of readings) if (reading) module._objtable_free(reading);
         }

@@ -5,18 +5,21 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "base/vectors.h"
 #include "container/header.h"
 #include "library/reading.h"
 #include "objtable/objtable.h"
@@ -72,6 +75,10 @@ struct objtable_reading {
   std::size_t rowCount = 0;
   // Memory ran out while this interface copied the result out.
   bool outOfMemory = false;
+  // The rows of objtable_reading_of_values, in place of the result's.
+  std::optional<objtable::Table> rows;
+
+  const objtable::Table& table() const noexcept { return rows ? *rows : result.table(); }
 };
 
 struct objtable_comparison {
@@ -387,6 +394,29 @@ void joinDifferences(const std::vector<Difference>& differences, objtable_compar
   }
 }
 
+// An Object's values in document order.
+constexpr std::string_view Object::*Members[FieldCount] = {&Object::type,        &Object::posX,   &Object::posY,
+                                                          &Object::orientation, &Object::player, &Object::name};
+
+// Calls found(offset) for each NUL in `text` in order, while it returns
+// true. A vector at a time: the values are short, and a search call per
+// value would cost more than their bytes do.
+template <typename Found>
+void forEachNul(std::string_view text, const Found& found) {
+  std::size_t at = 0;
+  if constexpr (vectors::HasNarrow) {
+    using Vectors = vectors::Narrow;
+    for (; at + Vectors::Width <= text.size(); at += Vectors::Width) {
+      for (std::uint32_t nuls = Vectors::equalTo(text.data() + at, '\0'); nuls != 0; nuls &= nuls - 1) {
+        if (!found(at + static_cast<std::size_t>(std::countr_zero(nuls)))) return;
+      }
+    }
+  }
+  for (; at < text.size(); ++at) {
+    if (text[at] == '\0' && !found(at)) return;
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -555,9 +585,31 @@ size_t objtable_values_size(const objtable_reading* r) { return r->valuesSize; }
 objtable_comparison* objtable_compare(const objtable_reading* before, const objtable_reading* after) {
   try {
     auto comparison = std::make_unique<objtable_comparison>();
-    joinDifferences(objtable::compare(before->result.table(), after->result.table()), *comparison);
+    joinDifferences(objtable::compare(before->table(), after->table()), *comparison);
     return comparison.release();
   } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+objtable_reading* objtable_reading_of_values(const unsigned char* values, size_t size, size_t count) {
+  const std::string_view all(reinterpret_cast<const char*>(values), values == nullptr ? 0 : size);
+  try {
+    std::vector<Object> objects(count);
+    const std::size_t wanted = count * FieldCount;
+    std::size_t value = 0, start = 0;  // the values found, and where the next one starts
+    if (wanted > 0) forEachNul(all, [&](std::size_t end) {
+      objects[value / FieldCount].*Members[value % FieldCount] = all.substr(start, end - start);
+      start = end + 1;
+      return ++value < wanted;
+    });
+    if (value < wanted) return nullptr;
+    auto reading = std::make_unique<objtable_reading>();
+    reading->rows = Table::fromObjects(objects);
+    return reading.release();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  } catch (const std::length_error&) {  // a value longer than any a reading holds
     return nullptr;
   }
 }

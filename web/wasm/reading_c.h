@@ -94,6 +94,12 @@ double objtable_finding_object(const objtable_check* check, size_t index);
 // field, one per added or removed object. Null when memory ran out.
 typedef struct objtable_comparison objtable_comparison;
 objtable_comparison* objtable_compare(const objtable_reading* before, const objtable_reading* after);
+// The rows of a reading made elsewhere (another instance of this module,
+// so that two files are read at once): `count` rows of six NUL-ended
+// values in `size` bytes, as a reading's pieces give them, copied into a
+// reading of its own that only objtable_compare and objtable_free take.
+// Null when memory ran out or the values do not hold `count` rows.
+objtable_reading* objtable_reading_of_values(const unsigned char* values, size_t size, size_t count);
 void objtable_comparison_free(objtable_comparison* comparison);
 size_t objtable_comparison_row_count(const objtable_comparison* comparison);
 const unsigned char* objtable_comparison_values(const objtable_comparison* comparison);

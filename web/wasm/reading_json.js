@@ -25,7 +25,7 @@ async function main() {
   const lines = [];
   if (files[0] === "--compare") {
     for (let i = 1; i + 1 < files.length; i += 2) {
-      const c = reader.compare(fs.readFileSync(files[i]), fs.readFileSync(files[i + 1]));
+      const c = await reader.compare(fs.readFileSync(files[i]), fs.readFileSync(files[i + 1]));
       if (c === null) throw new Error("out of memory");
       lines.push(`{"before":${text(files[i])},"after":${text(files[i + 1])},"rows":${c.count},` +
         `"values":${quoted(c.values)}}\n`);

@@ -57,32 +57,97 @@ const ObjtableWorkerTasks = (() => {
     return columns;
   }
 
+  // A second reader: this worker's own script in a worker of its own, with
+  // its own module, so that a comparison reads its two files at once (one
+  // module reads one file at a time). The page sends the script when a
+  // comparison is first asked for (a worker may not start one from the
+  // page's own address). Its script loads through this worker's event
+  // loop, which a reading holds: a comparison waits until it runs.
+  const SecondReaderName = "objtable-second-reader";
+  if (self.name === SecondReaderName) postMessage({ running: true });
+  let secondReader = null;
+  let secondRunning = null;  // resolves when it runs, or cannot
+  const secondWaiting = new Map();  // id: what to do with its answer
+  let secondId = 0;
+  function startSecondReader(source) {
+    if (secondReader) return;
+    let running;
+    secondRunning = new Promise((resolve) => { running = resolve; });
+    secondReader = new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })),
+                              { name: SecondReaderName });
+    secondReader.onmessage = (event) => {
+      running();
+      const answer = secondWaiting.get(event.data.id);
+      secondWaiting.delete(event.data.id);
+      if (answer) answer(event.data);
+    };
+    // A worker that cannot run answers nothing: every wait ends, failed.
+    secondReader.onerror = () => {
+      running();
+      for (const answer of secondWaiting.values()) answer(failure("the second reader could not run"));
+      secondWaiting.clear();
+    };
+  }
+  // The reading of `file` by the second reader (or here, where there is
+  // none), as read() gives it, or {failed}.
+  function readElsewhere(file) {
+    if (!secondReader) return bytesOf(file).then((bytes) => reader.read(bytes));
+    const id = secondId++;
+    const answer = new Promise((resolve) => secondWaiting.set(id, resolve));
+    secondReader.postMessage({ task: "read", id, file });
+    return answer;
+  }
+
   const tasks = {
-    // {before, after} (Files): both read once, the library's differences,
-    // the later file's columns (its map), and of the earlier file only the
-    // rows the differences name (a removed object's values, a moved one's
-    // old place), as rows of six strings with their indices.
+    // {before, after} (Files): each read once, the earlier one by the
+    // second reader at the same time as the later one here, its rows then
+    // taken into this module for the library's differences; the later
+    // file's columns (its map), and of the earlier file only the rows the
+    // differences name (a removed object's values, a moved one's old
+    // place), as rows of six strings with their indices.
     async compare({ before, after }) {
       const started = performance.now();
       startColumnsWorker();
-      const bytes = await Promise.all([bytesOf(before), bytesOf(after)]);
+      if (secondRunning) await secondRunning;
+      const earlier = readElsewhere(before);
+      const bytes = await bytesOf(after);
       const opened = performance.now();
       let later = null;
-      const both = reader.compareReadings(...bytes, true, (reading) => {
+      let earlierRead = null;
+      let earlierAt = 0, laterAt = 0;
+      const both = await reader.compareWith(earlier.then((reading) => {
+        earlierAt = performance.now();
+        earlierRead = reading;
+        return reading.failed ? null : reading;
+      }), bytes, (reading) => {
+        laterAt = performance.now();
         if (reading.outcome === "Table") later = columnsElsewhere(reading.values, reading.count);
       });
       if (!both) return [failure("out of memory")];
+      if (earlierRead.failed) return [earlierRead];
       const compared = performance.now();
-      for (const [file, reading] of [[before, both.before], [after, both.after]]) {
+      for (const [file, reading] of [[before, earlierRead], [after, both.after]]) {
         if (reading.outcome !== "Table") return [failure(`${file.name}: ${reading.message}`)];
       }
-      const earlier = { count: both.before.count, ...rowsNamed(both.before.values, both.differences) };
+      const earlierRows = { count: earlierRead.count, ...rowsNamed(earlierRead.values, both.differences) };
       later = await later;
       if (!later) return [failure("the later file's columns could not be made")];
       // For timing tools: the worker's own steps, in milliseconds.
-      const timing = { open: opened - started, compare: compared - opened, columns: performance.now() - compared };
-      const answer = { before: earlier, after: later, differences: both.differences, timing };
+      const timing = { open: opened - started, compare: compared - opened, columns: performance.now() - compared,
+                       later: laterAt - opened, earlier: earlierAt - opened };
+      const answer = { before: earlierRows, after: later, differences: both.differences, timing };
       return [answer, [...ObjtableColumns.transfer(later), both.differences.values.buffer]];
+    },
+    // {source}: the second reader started from this worker's script.
+    startSecondReader({ source }) {
+      startSecondReader(source);
+      return [{}];
+    },
+    // {file}: its reading as read() gives it, the values moved (the second
+    // reader's task).
+    async read({ file }) {
+      const reading = reader.read(await bytesOf(file));
+      return [reading, [reading.values.buffer]];
     },
     // {key, file}: the file's document opened (one replaced under the same
     // key): its line count and its objects' lines.
