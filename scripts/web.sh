@@ -49,7 +49,7 @@ echo "-- the byte comparison's, the structural reader's, the checksum's, the lin
 # same tests as the native ones, held to the byte-by-byte definitions there.
 emcmake cmake -S . -B "$build/wasm-tests" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/emscripten.cmake" -DZLIB_INCLUDE_DIR="$zlib/include" -DZLIB_LIBRARY="$zlib/libz.a" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fwasm-exceptions -msimd128 -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1" >/dev/null
+  -DCMAKE_EXE_LINKER_FLAGS="-fwasm-exceptions -msimd128 -mbulk-memory -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1" >/dev/null
 cmake --build "$build/wasm-tests" --target base_test structural_test container_test document_test inflate_test -j 2
 (cd "$build/wasm-tests/tests" && node base_test.js --gtest_brief=1)
 (cd "$build/wasm-tests/tests" && node structural_test.js --gtest_brief=1)

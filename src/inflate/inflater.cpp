@@ -279,6 +279,8 @@ constexpr std::ptrdiff_t FastRoom = 258 + 32;
 constexpr std::size_t PortableStep = 16;
 #if defined(__SSE2__)
 constexpr std::size_t Avx2Step = 32;
+#elif defined(__wasm_simd128__)
+constexpr std::size_t Simd128Step = 32;  // two vectors a step
 #endif
 
 enum class Mode { Type, Stored, Copy, Table, LengthLengths, Lengths, Len, LenExtra, Dist, DistExtra, Match, Lit, Done, Bad };
@@ -453,11 +455,19 @@ struct Inflater::State {
                                                          const unsigned char* outStart, unsigned char* outEnd) {
     return s.inflateFast<Avx2Step>(c, inEnd, outStart, outEnd);
   }
+#elif defined(__wasm_simd128__)
+  // A match's copy 32 bytes a step, as two of WebAssembly's vectors.
+  static Mode fastSimd128(const State& s, Cursor& c, const unsigned char* inEnd, const unsigned char* outStart,
+                          unsigned char* outEnd) {
+    return s.inflateFast<Simd128Step>(c, inEnd, outStart, outEnd);
+  }
 #endif
 
   static FastLoop fastLoopOf(InstructionSet set) {
 #if defined(__SSE2__)
     if (set == InstructionSet::Avx2) return fastAvx2;
+#elif defined(__wasm_simd128__)
+    if (set == InstructionSet::Simd128) return fastSimd128;
 #endif
     static_cast<void>(set);
     return fastPortable;

@@ -38,6 +38,14 @@ std::string_view findingKindName(FindingKind kind) noexcept {
   return index < FindingKindCount ? Names[index] : std::string_view();
 }
 
+namespace detail {
+
+std::string readMessage(std::size_t objects) {
+  return "read " + std::to_string(objects) + (objects == 1 ? " object" : " objects");
+}
+
+}  // namespace detail
+
 Result readFile(const std::filesystem::path& path) { return detail::readFile(path, DocumentText::DefaultWindowSize); }
 
 Result readBytes(std::span<const std::byte> container) {
@@ -63,7 +71,7 @@ Table Result::table() && noexcept {
 std::string Result::message() const {
   switch (outcome_) {
     case Outcome::Table:
-      return "read " + std::to_string(table_.size()) + (table_.size() == 1 ? " object" : " objects");
+      return detail::readMessage(table_.size());
     case Outcome::OpenFailed:
       return "could not open file: " + openError_.message();
     case Outcome::ContainerRejected:

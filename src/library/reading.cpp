@@ -118,6 +118,10 @@ Result readBytes(std::span<const unsigned char> container, std::size_t windowSiz
   return guarded([&] { return readDocument(readContainer(container, windowSize), stage); });
 }
 
+Result readBytes(std::span<const unsigned char> container, std::size_t windowSize, DocumentStage stage, KeptRows& rows) {
+  return guarded([&] { return readDocument(readContainer(container, windowSize), stage, rows, [] { return Table(); }); });
+}
+
 Result readDocumentText(std::string_view document, DocumentStage stage) {
   return guarded([&] {
     ContainerRead read;

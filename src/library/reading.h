@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <new>
 #include <span>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -34,6 +35,23 @@ Result readOpenFile(InputFile file, std::size_t windowSize, DocumentStage stage 
 // their text goes to `text`, with nothing to find a row by, and the
 // Result's table stays empty; its outcome and faults are as above.
 Result readOpenFile(InputFile file, std::size_t windowSize, DocumentStage stage, TableText& text);
+
+// Rows kept by a reader outside the library, its own way (the page's
+// module, which hands them out as the view takes them): what the Result's
+// faults are told by besides the rows themselves.
+class KeptRows : public RowSink {
+ public:
+  virtual bool listFound() const noexcept = 0;
+  virtual std::size_t size() const noexcept = 0;
+};
+// A container in memory read into `rows`, the Result's table left empty;
+// its outcome and faults are as above. The rows count only when the
+// outcome is a table or a document error: a stream that fails after some
+// rows were read is rejected whole.
+Result readBytes(std::span<const unsigned char> container, std::size_t windowSize, DocumentStage stage, KeptRows& rows);
+// The message of a read that found a table of `objects` rows, as
+// Result::message() gives it: for rows kept elsewhere.
+std::string readMessage(std::size_t objects);
 
 // Opens the container file at `path`; the system's error when it does not.
 InputFile openContainerFile(const std::filesystem::path& path, std::error_code& error);

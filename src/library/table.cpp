@@ -83,6 +83,15 @@ char* write(char* at, const Row& row) noexcept {
   return at;
 }
 
+char* writeNulEnded(char* at, const Row& row) noexcept {
+  for (const std::string_view value : {row.type, row.posX, row.posY, row.orientation, row.player, row.name}) {
+    copyValue(at, value.data(), value.size());
+    at += value.size();
+    *at++ = '\0';
+  }
+  return at;
+}
+
 }  // namespace row_text
 
 void Table::Storage::addRow(const Row& row) {

@@ -60,6 +60,9 @@ namespace row_text {
 std::size_t sizeOf(const Row& row) noexcept;
 // Writes the text at `at` (sizeOf(row) bytes) and returns its end.
 char* write(char* at, const Row& row) noexcept;
+// Writes the six values at `at`, each followed by a NUL (sizeOf(row) bytes
+// too), and returns its end.
+char* writeNulEnded(char* at, const Row& row) noexcept;
 
 }  // namespace row_text
 

@@ -36,6 +36,10 @@ function assertSameColumns(made, expected, file) {
     const bytes = fs.readFileSync(file);
     const plain = reader.read(bytes);
     const result = reader.read(bytes, true);
+    // The view's reading keeps its rows its own way: the same verdict and rows as the plain one.
+    for (const name of ["outcome", "rejection", "detail", "fault", "message", "offset", "line", "column", "object", "count"]) {
+      assert.strictEqual(result[name], plain[name], `${file}: ${name} of the reading for the view`);
+    }
     assert.deepStrictEqual(result.values, plain.values, `${file}: the values read for the view`);
     if (result.outcome !== "Table") continue;
     const made = ObjtableColumns.columnsOfParts(result.values, result.count, result.parts);

@@ -43,8 +43,13 @@
       result.column = module._objtable_column(reading);
       result.object = module._objtable_object(reading);
       result.count = module._objtable_row_count(reading);
-      const values = module._objtable_values(reading);
-      result.values = module.HEAPU8.slice(values, values + module._objtable_values_size(reading));
+      result.values = new Uint8Array(module._objtable_values_size(reading));
+      for (let i = 0, at = 0, n = module._objtable_value_piece_count(reading); i < n; i++) {
+        const piece = module._objtable_value_piece(reading, i);
+        const size = module._objtable_value_piece_size(reading, i);
+        result.values.set(module.HEAPU8.subarray(piece, piece + size), at);
+        at += size;
+      }
       return result;
     };
     // Copies of a reading's columns out of the module's memory.

@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,8 @@
 #include <vector>
 
 #include "base/vectors.h"
+#include "container/header.h"
+#include "library/reading.h"
 #include "objtable/objtable.h"
 
 struct objtable_check {
@@ -26,7 +29,7 @@ struct objtable_check {
 };
 
 // Leaves the elements a vector is resized to unset: every one is written
-// before it is read, and clearing some 100 MiB would cost a tenth of the read.
+// before it is read, and clearing the values would cost a tenth of the read.
 template <typename T>
 struct LeftUnset : std::allocator<T> {
   template <typename U>
@@ -52,9 +55,9 @@ using Filled = std::vector<T, LeftUnset<T>>;
 // where each value starts, the three numbers, and the types and players
 // numbered in order of first appearance (distinct by their bytes).
 struct ViewColumns {
-  Filled<std::uint32_t> starts;  // of value k (6 a row), one past the last value's NUL at the end
-  Filled<double> x, y, angle;     // NaN where the value is not a plain decimal: see `unparsed`
-  Filled<std::int32_t> type, player;
+  std::vector<std::uint32_t> starts;  // of value k (6 a row), one past the last value's NUL at the end
+  std::vector<double> x, y, angle;     // NaN where the value is not a plain decimal: see `unparsed`
+  std::vector<std::int32_t> type, player;
   std::vector<std::uint32_t> typeFirst, playerFirst;  // the value index of each one's first appearance
   std::vector<std::uint32_t> unparsed;                // value indices of numbers left to the page's rule
 };
@@ -62,8 +65,14 @@ struct ViewColumns {
 struct objtable_reading {
   objtable::Result result;
   std::string message;
+  // The values: in one block as objtable_read joins them, or where a read
+  // for the view wrote them as they came, in the arena's pieces.
   Filled<unsigned char> values;
+  objtable::RowArena valueArena;
+  std::vector<std::string_view> valuePieces;  // in order, none empty
+  std::size_t valuesSize = 0;
   ViewColumns columns;
+  std::size_t rowCount = 0;
   // Memory ran out while this interface copied the result out.
   bool outOfMemory = false;
   // The rows of objtable_reading_of_values, in place of the result's.
@@ -137,27 +146,47 @@ const char* nameOf(DocumentFault fault) noexcept {
 // ten are exact doubles, so one division rounds as the page's Number()
 // does. Anything else is left to the page.
 bool plainNumber(std::string_view text, double& out) noexcept {
+  constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const std::size_t size = text.size();
   std::size_t at = 0;
   bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
-  if (at == text.size()) return false;
-  double mantissa = 0, scale = 1;
-  unsigned digits = 0;
-  bool point = false;
-  for (; at < text.size(); ++at) {
-    const char c = text[at];
-    if (c >= '0' && c <= '9') {
-      if (++digits > 15) return false;
-      mantissa = mantissa * 10 + (c - '0');
-      if (point) scale *= 10;
-    } else if (c == '.' && !point) {
-      point = true;
+  if (at < size && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  const std::size_t first = at;
+  // The digits as an integer (exact: at most 15 of them), then one division.
+  std::uint64_t mantissa = 0;
+  std::size_t point = size;  // where the point is; none yet
+  for (; at < size; ++at) {
+    const unsigned digit = static_cast<unsigned char>(text[at]) - unsigned{'0'};
+    if (digit < 10) {
+      mantissa = mantissa * 10 + digit;  // wraps past 19 digits, refused below
+    } else if (text[at] == '.' && point == size) {
+      point = at;
     } else {
       return false;
     }
   }
-  if (digits == 0) return false;
-  out = negative ? -(mantissa / scale) : mantissa / scale;
+  const std::size_t digits = size - first - (point != size);
+  if (digits == 0 || digits > 15) return false;
+  const double value = static_cast<double>(mantissa) / PowersOfTen[point == size ? 0 : size - point - 1];
+  out = negative ? -value : value;
+  return true;
+}
+
+// Whether two short values hold the same bytes, without a call out of the
+// module (WebAssembly's memcmp is a loop of its own).
+inline bool sameBytes(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  std::size_t i = 0;
+  for (; i + 8 <= a.size(); i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
   return true;
 }
 
@@ -166,10 +195,10 @@ bool plainNumber(std::string_view text, double& out) noexcept {
 class Distinct {
  public:
   std::int32_t index(std::string_view value, std::uint32_t valueIndex, std::vector<std::uint32_t>& first) {
-    if (!keys_.empty() && value == last_) return lastIndex_;  // maps often list one kind after another
+    if (!keys_.empty() && sameBytes(value, last_)) return lastIndex_;  // maps often list one kind after another
     std::size_t slot = hashOf(value) & (slots_.size() - 1);
     for (; slots_[slot] != 0; slot = (slot + 1) & (slots_.size() - 1)) {
-      if (keys_[slots_[slot] - 1] == value) return remember(value, static_cast<std::int32_t>(slots_[slot] - 1));
+      if (sameBytes(keys_[slots_[slot] - 1], value)) return remember(value, static_cast<std::int32_t>(slots_[slot] - 1));
     }
     keys_.push_back(value);
     first.push_back(valueIndex);
@@ -179,10 +208,20 @@ class Distinct {
   }
 
  private:
+  // Eight bytes a step, the last few one by one.
   static std::uint32_t hashOf(std::string_view value) noexcept {
-    std::uint32_t hash = 0x811C9DC5u ^ static_cast<std::uint32_t>(value.size());
-    for (const char c : value) hash = (hash ^ static_cast<unsigned char>(c)) * 0x01000193u;
-    return hash ^ hash >> 15;
+    constexpr std::uint64_t Multiplier = 0xFF51AFD7ED558CCDu;
+    std::uint64_t hash = 0x9E3779B97F4A7C15u ^ value.size();
+    std::size_t i = 0;
+    for (; i + 8 <= value.size(); i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, value.data() + i, 8);
+      hash = (hash ^ word) * Multiplier;
+    }
+    std::uint64_t tail = 0;
+    for (; i < value.size(); ++i) tail = tail << 8 | static_cast<unsigned char>(value[i]);
+    hash = (hash ^ tail) * Multiplier;
+    return static_cast<std::uint32_t>(hash >> 32 ^ hash);
   }
   std::int32_t remember(std::string_view value, std::int32_t index) noexcept {
     last_ = value;
@@ -230,10 +269,9 @@ std::size_t copyRow(unsigned char* to, const std::string_view (&values)[FieldCou
   return at;
 }
 
-// The values of every row into one block, each followed by a NUL, with the
-// view's columns when asked for: one walk over the rows, one copy of each
-// value.
-void joinValues(const Table& table, objtable_reading& out, bool withColumns) {
+// The values of every row into one block, each followed by a NUL: one walk
+// over the rows, one copy of each row.
+void joinValues(const Table& table, objtable_reading& out) {
   const std::size_t rows = table.size();
   std::size_t size = 0;
   for (std::size_t i = 0; i < rows; ++i) {
@@ -242,44 +280,97 @@ void joinValues(const Table& table, objtable_reading& out, bool withColumns) {
             FieldCount;  // a NUL after each
   }
   out.values.resize(size);
-  ViewColumns& c = out.columns;
-  if (withColumns) {
-    c.starts.resize(rows * FieldCount + 1);
-    for (auto* column : {&c.x, &c.y, &c.angle}) column->resize(rows);
-    c.type.resize(rows);
-    c.player.resize(rows);
-  }
-  Distinct types, players;
   unsigned char* const block = out.values.data();
   std::size_t at = 0;
-  std::uint32_t k = 0;  // the value's index
   for (std::size_t i = 0; i < rows; ++i) {
     const Object o = table[i];
     const std::string_view values[FieldCount] = {o.type, o.posX, o.posY, o.orientation, o.player, o.name};
-    const std::size_t rowStart = at;
     at += copyRow(block + at, values);
-    if (!withColumns) {
-      k += FieldCount;
-      continue;
-    }
-    for (std::size_t j = 0, start = rowStart; j < FieldCount; start += values[j++].size() + 1) {
-      c.starts[k++] = static_cast<std::uint32_t>(start);
-    }
-    const auto field = [&](Field f) { return k - FieldCount + static_cast<std::uint32_t>(f); };
-    const auto valueOf = [&](Field f) { return values[static_cast<std::size_t>(f)]; };
-    c.type[i] = types.index(valueOf(Field::Type), field(Field::Type), c.typeFirst);
-    c.player[i] = players.index(valueOf(Field::Player), field(Field::Player), c.playerFirst);
-    const std::pair<Field, Filled<double>*> numbers[] = {
-        {Field::PosX, &c.x}, {Field::PosY, &c.y}, {Field::Orientation, &c.angle}};
-    for (const auto& [f, column] : numbers) {
-      if (!plainNumber(valueOf(f), (*column)[i])) {
-        (*column)[i] = std::numeric_limits<double>::quiet_NaN();
-        c.unparsed.push_back(field(f));
-      }
+  }
+  out.rowCount = rows;
+  out.valuesSize = size;
+  if (size != 0) out.valuePieces = {std::string_view(reinterpret_cast<const char*>(block), size)};
+}
+
+// The rows of a reading for the view, kept as the view takes them while
+// they are read, with no table between: each value followed by a NUL in
+// an arena whose pieces never move (the distinct types and players are
+// views of them), the columns made from each row as it comes.
+class ViewRows final : public detail::KeptRows {
+ public:
+  // The values go to `arena`, the columns to `columns`.
+  ViewRows(RowArena& arena, ViewColumns& columns) noexcept : arena_(arena), c_(columns) {}
+
+  // Room in the columns for the rows a document of `inflatedSize` bytes
+  // (the header's claim) holds at the usual size of an object, so that
+  // they are not copied as they grow: memory only reserved, not touched.
+  // A claim that would reserve much is left to growth.
+  void reserveFor(std::uint32_t inflatedSize) noexcept {
+    constexpr std::size_t UsualObjectBytes = 256, MostRows = std::size_t{1} << 22;
+    const std::size_t rows = std::min<std::size_t>(inflatedSize / UsualObjectBytes, MostRows);
+    try {
+      c_.starts.reserve(rows * FieldCount + 1);
+      for (auto* column : {&c_.x, &c_.y, &c_.angle}) column->reserve(rows);
+      c_.type.reserve(rows);
+      c_.player.reserve(rows);
+    } catch (const std::bad_alloc&) {
+      c_ = {};
     }
   }
-  if (withColumns) c.starts[k] = static_cast<std::uint32_t>(at);
-}
+
+  bool listFound() const noexcept override { return listFound_; }
+  std::size_t size() const noexcept override { return rows_; }
+  void beginTable() override { listFound_ = true; }
+
+  void addRow(const Row& row) override {
+    const std::size_t bytes = row_text::sizeOf(row);
+    char* const piece = arena_.allot(bytes);
+    row_text::writeNulEnded(piece, row);
+    const auto k = static_cast<std::uint32_t>(rows_ * FieldCount);  // the row's first value's index
+    std::size_t at = 0;
+    std::string_view kept[FieldCount];
+    const std::string_view values[FieldCount] = {row.type, row.posX, row.posY, row.orientation, row.player, row.name};
+    for (std::size_t j = 0; j < FieldCount; ++j) {
+      c_.starts.push_back(static_cast<std::uint32_t>(written_ + at));
+      kept[j] = std::string_view(piece + at, values[j].size());
+      at += values[j].size() + 1;
+    }
+    written_ += bytes;
+    const auto field = [&](Field f) { return k + static_cast<std::uint32_t>(f); };
+    const auto keptOf = [&](Field f) { return kept[static_cast<std::size_t>(f)]; };
+    c_.type.push_back(types_.index(keptOf(Field::Type), field(Field::Type), c_.typeFirst));
+    c_.player.push_back(players_.index(keptOf(Field::Player), field(Field::Player), c_.playerFirst));
+    const std::pair<Field, std::vector<double>*> numbers[] = {
+        {Field::PosX, &c_.x}, {Field::PosY, &c_.y}, {Field::Orientation, &c_.angle}};
+    for (const auto& [f, column] : numbers) {
+      double number;
+      if (!plainNumber(keptOf(f), number)) {
+        number = std::numeric_limits<double>::quiet_NaN();
+        c_.unparsed.push_back(field(f));
+      }
+      column->push_back(number);
+    }
+    ++rows_;
+  }
+
+  // The arena's pieces of values in order, their size in all, and the end
+  // of the last value in `starts`.
+  void finish(std::vector<std::string_view>& pieces, std::size_t& size) const {
+    arena_.forEachFilled([&](std::string_view piece) {
+      if (!piece.empty()) pieces.push_back(piece);
+    });
+    size = written_;
+    c_.starts.push_back(static_cast<std::uint32_t>(written_));
+  }
+
+ private:
+  RowArena& arena_;
+  ViewColumns& c_;
+  Distinct types_, players_;
+  std::size_t rows_ = 0;
+  std::size_t written_ = 0;  // the bytes of every row so far
+  bool listFound_ = false;
+};
 
 // The six values of each row of objtable_comparison_values.
 void joinDifferences(const std::vector<Difference>& differences, objtable_comparison& out) {
@@ -339,14 +430,32 @@ objtable_reading* readWith(const unsigned char* bytes, size_t size, bool withCol
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  reading->result =
-      objtable::readBytes(std::string_view(reinterpret_cast<const char*>(bytes), bytes == nullptr ? 0 : size));
+  const std::span<const unsigned char> container(bytes, bytes == nullptr ? 0 : size);
   try {
-    reading->message = reading->result.message();
-    joinValues(reading->result.table(), *reading, withColumns);
+    if (withColumns) {
+      ViewRows rows(reading->valueArena, reading->columns);
+      rows.reserveFor(checkHeader(container.first(std::min(container.size(), ContainerHeader::Size))).inflatedSize);
+      reading->result = detail::readBytes(container, DocumentText::DefaultWindowSize, scanObjectTable, rows);
+      const Outcome outcome = reading->result.outcome();
+      if (outcome == Outcome::Table || outcome == Outcome::DocumentError) {
+        rows.finish(reading->valuePieces, reading->valuesSize);
+        reading->rowCount = rows.size();
+      } else {
+        reading->valueArena = {};  // the stream failed after some rows: none count
+        reading->columns = {};
+      }
+    } else {
+      reading->result = objtable::readBytes(std::as_bytes(container));
+      joinValues(reading->result.table(), *reading);
+    }
+    const bool keptHere = withColumns && reading->result.outcome() == Outcome::Table;
+    reading->message = keptHere ? detail::readMessage(reading->rowCount) : reading->result.message();
   } catch (const std::bad_alloc&) {
     reading->outOfMemory = true;
     reading->values = {};
+    reading->valueArena = {};
+    reading->valuePieces = {};
+    reading->valuesSize = 0;
     reading->columns = {};
     reading->message.clear();
   }
@@ -447,9 +556,15 @@ const char* objtable_message(const objtable_reading* r) {
   return r->outOfMemory ? "container rejected: out of memory" : r->message.c_str();
 }
 
-size_t objtable_row_count(const objtable_reading* r) { return r->outOfMemory ? 0 : r->result.table().size(); }
+size_t objtable_row_count(const objtable_reading* r) { return r->outOfMemory ? 0 : r->rowCount; }
 
-const unsigned char* objtable_values(const objtable_reading* r) { return r->values.data(); }
+size_t objtable_value_piece_count(const objtable_reading* r) { return r->valuePieces.size(); }
+
+const unsigned char* objtable_value_piece(const objtable_reading* r, size_t i) {
+  return reinterpret_cast<const unsigned char*>(r->valuePieces[i].data());
+}
+
+size_t objtable_value_piece_size(const objtable_reading* r, size_t i) { return r->valuePieces[i].size(); }
 
 const uint32_t* objtable_starts(const objtable_reading* r) { return r->columns.starts.data(); }
 const double* objtable_numbers(const objtable_reading* r, int field) {
@@ -465,7 +580,7 @@ const uint32_t* objtable_player_firsts(const objtable_reading* r) { return r->co
 size_t objtable_unparsed_count(const objtable_reading* r) { return r->columns.unparsed.size(); }
 const uint32_t* objtable_unparsed(const objtable_reading* r) { return r->columns.unparsed.data(); }
 
-size_t objtable_values_size(const objtable_reading* r) { return r->values.size(); }
+size_t objtable_values_size(const objtable_reading* r) { return r->valuesSize; }
 
 objtable_comparison* objtable_compare(const objtable_reading* before, const objtable_reading* after) {
   try {

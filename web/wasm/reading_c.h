@@ -39,14 +39,19 @@ double objtable_object(const objtable_reading* reading);
 const char* objtable_message(const objtable_reading* reading);
 
 // The rows read: `objtable_row_count` objects, their six values each in
-// document order joined into one block, every value followed by a NUL
-// (a value never holds one).
+// document order, every value followed by a NUL (a value never holds one):
+// `objtable_values_size` bytes in all, in pieces that follow one another
+// (a reading for the view leaves its values where it wrote them, rather
+// than copy some 50 MB into one block that the caller copies out again).
 size_t objtable_row_count(const objtable_reading* reading);
-const unsigned char* objtable_values(const objtable_reading* reading);
 size_t objtable_values_size(const objtable_reading* reading);
+size_t objtable_value_piece_count(const objtable_reading* reading);
+const unsigned char* objtable_value_piece(const objtable_reading* reading, size_t piece);
+size_t objtable_value_piece_size(const objtable_reading* reading, size_t piece);
 
-// objtable_read, with the view's columns made in the same walk over the
-// rows: where value k (six a row, in document order) starts in the values
+// objtable_read, with the view's columns made from each row as it is read
+// (the reading keeps no table: objtable_compare takes readings of
+// objtable_read): where value k (six a row, in document order) starts in the values
 // (count * 6 + 1 offsets, the last one past the end); PosX, PosY and
 // Orientation (`field` 0, 1, 2) as numbers where they are plain decimals of
 // at most 15 digits, NaN elsewhere, the `objtable_unparsed` value indices
@@ -91,7 +96,7 @@ typedef struct objtable_comparison objtable_comparison;
 objtable_comparison* objtable_compare(const objtable_reading* before, const objtable_reading* after);
 // The rows of a reading made elsewhere (another instance of this module,
 // so that two files are read at once): `count` rows of six NUL-ended
-// values in `size` bytes, as objtable_values gives them, copied into a
+// values in `size` bytes, as a reading's pieces give them, copied into a
 // reading of its own that only objtable_compare and objtable_free take.
 // Null when memory ran out or the values do not hold `count` rows.
 objtable_reading* objtable_reading_of_values(const unsigned char* values, size_t size, size_t count);

@@ -3,6 +3,7 @@
 // byte for byte (web/wasm/reading_json.js prints the same form). With
 // --compare first, one line per pair of files of what changed between them;
 // with --document, one line per file of its document's lines and objects.
+#include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -34,6 +35,15 @@ std::string quoted(std::string_view bytes) {
 std::string bytesOf(const char* path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A reading's values, its pieces one after another.
+std::string valuesOf(const objtable_reading* r) {
+  std::string values;
+  for (std::size_t i = 0; i < objtable_value_piece_count(r); ++i) {
+    values.append(reinterpret_cast<const char*>(objtable_value_piece(r, i)), objtable_value_piece_size(r, i));
+  }
+  return values;
 }
 
 objtable_reading* readingOf(const char* path) {
@@ -100,7 +110,7 @@ int main(int argc, char** argv) {
         quoted(objtable_detail(r)).c_str(), quoted(objtable_fault(r)).c_str(), objtable_offset(r),
         objtable_line(r), objtable_column(r), objtable_object(r),
         quoted(objtable_message(r)).c_str(), objtable_row_count(r),
-        quoted({reinterpret_cast<const char*>(objtable_values(r)), objtable_values_size(r)}).c_str());
+        quoted(valuesOf(r)).c_str());
     objtable_free(r);
   }
   return 0;
