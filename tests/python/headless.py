@@ -55,6 +55,20 @@ def wait_ready(driver: webdriver.Chrome, poll_ms: int = 10, timeout: float = 60)
     )
 
 
+def console_problems(driver: webdriver.Chrome) -> list[dict]:
+    """The browser console's messages above INFO since it was last read."""
+    return [entry for entry in driver.get_log("browser") if entry["level"] != "INFO"]
+
+
+def fresh_page(driver: webdriver.Chrome) -> Iterator[webdriver.Chrome]:
+    """The loaded page for one test, reloaded in case an earlier test changed
+    it; whatever the test did, nothing may have reached the console."""
+    driver.refresh()
+    wait_ready(driver)
+    yield driver
+    assert console_problems(driver) == []
+
+
 def viewport(driver: webdriver.Chrome, width: int, height: int) -> None:
     """The page's window exactly width x height CSS pixels at one device pixel
     a pixel (a headless window's own size includes its frame)."""

@@ -23,7 +23,7 @@ from selenium.webdriver.support.ui import Select
 
 import objtable
 from containers import container, container_of, document, rows_of
-from headless import chromium
+from headless import chromium, console_problems
 from page_checks import WINDOWS, cell, check_layout, drawn, rows_shown, selected
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -94,7 +94,7 @@ def page(browser):
     assert browser.execute_script("return document.body.dataset.ready") == "1"
     yield browser
     # Whatever the test did, nothing may have reached the console.
-    assert [entry for entry in browser.get_log("browser") if entry["level"] != "INFO"] == []
+    assert console_problems(browser) == []
 
 
 def section(driver, path: str):
@@ -338,7 +338,7 @@ def test_the_map_across_the_window_and_the_table_beside_or_below(folder, width, 
         other = [size for size in WINDOWS if size[0] != width][0]
         check_layout(driver, node, *other)
         check_layout(driver, node, width, height, beside)
-        assert [entry for entry in driver.get_log("browser") if entry["level"] != "INFO"] == []
+        assert console_problems(driver) == []
 
 
 # The sample's types by their text: Frigate, Lighthouse, Market, Watchtower.

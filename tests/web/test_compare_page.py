@@ -23,7 +23,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "python"))
 from containers import DECLARATION, comparison_cases, container, container_of, document  # noqa: E402
-from headless import chromium, wait_ready  # noqa: E402
+from headless import chromium, console_problems, fresh_page, wait_ready  # noqa: E402
 from layouts import element_lines, pretty  # noqa: E402
 from page_checks import cell  # noqa: E402
 
@@ -58,10 +58,7 @@ def browser():
 
 @pytest.fixture
 def page(browser):
-    browser.refresh()
-    wait_ready(browser)
-    yield browser
-    assert [entry for entry in browser.get_log("browser") if entry["level"] != "INFO"] == []
+    yield from fresh_page(browser)
 
 
 def pick(driver, element, paths: list[pathlib.Path]) -> None:
@@ -277,4 +274,4 @@ def test_comparing_and_the_document_request_nothing(folder):
         events = [json.loads(entry["message"])["message"] for entry in driver.get_log("performance")]
         requested = [event["params"]["request"]["url"] for event in events if event["method"] == "Network.requestWillBeSent"]
         assert requested[0] == PAGE.as_uri() and all(url.startswith("blob:null/") for url in requested[1:]), requested
-        assert [entry for entry in driver.get_log("browser") if entry["level"] != "INFO"] == []
+        assert console_problems(driver) == []

@@ -21,7 +21,7 @@ from selenium.webdriver.common.by import By
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "python"))
 from containers import container, container_of, document, rows_of  # noqa: E402
-from headless import chromium, wait_ready  # noqa: E402
+from headless import chromium, console_problems, fresh_page, wait_ready  # noqa: E402
 from page_checks import WINDOWS, cell, check_layout, drawn, rows_shown, selected  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 from selenium.webdriver.support.ui import Select  # noqa: E402
@@ -78,10 +78,7 @@ def browser():
 
 @pytest.fixture
 def page(browser):
-    browser.refresh()
-    wait_ready(browser)
-    yield browser
-    assert [entry for entry in browser.get_log("browser") if entry["level"] != "INFO"] == []
+    yield from fresh_page(browser)
 
 
 def pick(driver, folder: pathlib.Path, names: list[str]) -> None:
@@ -206,7 +203,7 @@ def test_the_page_requests_nothing_and_allows_nothing_more(folder):
         assert not [event for event in events if event["method"].startswith("Network.webSocket")]
         policy = driver.execute_script("return document.querySelector('meta[http-equiv=Content-Security-Policy]').content")
         assert policy.startswith("default-src 'none'; ") and "unsafe-inline" not in policy and "'unsafe-eval'" not in policy
-        assert [entry for entry in driver.get_log("browser") if entry["level"] != "INFO"] == []
+        assert console_problems(driver) == []
 
 
 @pytest.mark.parametrize("width, height, beside", WINDOWS)
@@ -218,7 +215,7 @@ def test_the_map_across_the_window_and_the_table_beside_or_below(folder, width, 
         other = [size for size in WINDOWS if size[0] != width][0]
         check_layout(driver, section(driver, "crowd.qzf"), *other)
         check_layout(driver, section(driver, "crowd.qzf"), width, height, beside)
-        assert [entry for entry in driver.get_log("browser") if entry["level"] != "INFO"] == []
+        assert console_problems(driver) == []
 
 
 def test_the_type_filter_colours_and_selection_on_map_and_table_alike(page, folder):
