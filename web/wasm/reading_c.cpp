@@ -23,6 +23,7 @@
 #include "container/header.h"
 #include "library/reading.h"
 #include "objtable/objtable.h"
+#include "stage/grammar.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
@@ -430,15 +431,19 @@ class ViewRows final : public detail::KeptRows {
 // the reading holds one piece however many rows it reads.
 class PiecedRows final : public detail::KeptRows {
  public:
-  PiecedRows() : buffer_(RowArena::LargestPiece) {}
+  // The reader takes no value longer than a token.
+  static constexpr std::size_t Capacity = RowArena::LargestPiece;
+  static_assert(FieldCount * (grammar::TokenLimit + 1) <= Capacity, "every row fits the buffer");
+
+  PiecedRows() : buffer_(Capacity) {}
 
   bool listFound() const noexcept override { return listFound_; }
   std::size_t size() const noexcept override { return rows_; }
   void beginTable() override { listFound_ = true; }
 
   void addRow(const Row& row) override {
-    const std::size_t bytes = row_text::sizeOf(row);  // at most a piece: the reader bounds each value
-    if (buffer_.size() - used_ < bytes) handOut();
+    const std::size_t bytes = row_text::sizeOf(row);
+    if (Capacity - used_ < bytes) handOut();
     row_text::writeNulEnded(buffer_.data() + used_, row);
     used_ += bytes;
     ++pieceRows_;
