@@ -10,11 +10,13 @@ const ready = ObjtableWasm.create(() => ObjtableModule({ wasmBinary: objtableWas
   for (let i = 0; i < WarmUpReads; i++) reader.read(sample, true);
   return reader;
 });
-// Ready once the second reader is too, when the page started it first.
+// Ready once the second reader is too, when the page started it first (a
+// second reader whose module cannot be made says so: the first then reads
+// alone).
 ready.then(async (reader) => {
   await ObjtableWorkerTasks.secondReady();
   postMessage({ ready: true, library: reader.libraryVersion, zlib: reader.zlibVersion });
-});
+}, () => postMessage({ ready: false }));
 const writer = ready.then((reader) => ObjtableEditing.writerOf(reader.module));
 // Each file is answered twice: its reading (the view's columns), then the
 // check's findings, so that the table is drawn while the check runs.

@@ -79,12 +79,20 @@ const ObjtableWorkerTasks = (() => {
     let running, ready;
     secondRunning = new Promise((resolve) => { running = resolve; });
     secondReady = new Promise((resolve) => { ready = resolve; });
-    secondReader = new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })),
-                              { name: SecondReaderName });
+    try {
+      secondReader = new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })),
+                                { name: SecondReaderName });
+    } catch (error) {
+      // A browser without workers in workers: this one reads alone.
+      secondReader = null;
+      running();
+      ready();
+      return;
+    }
     secondReader.onmessage = (event) => {
       running();
-      if (event.data.ready) {
-        secondMakesColumns = true;
+      if ("ready" in event.data) {  // its module is ready, or could not be made
+        secondMakesColumns = event.data.ready;
         ready();
       }
       const answer = secondWaiting.get(event.data.id);
