@@ -5,18 +5,25 @@
 // and the module's bytes before this.
 "use strict";
 const WarmUpReads = 500; // about 0.1 s; the first large read then takes a fifth less
-const ready = ObjtableWasm.create(() => ObjtableModule({ wasmBinary: objtableWasmBinary() })).then((reader) => {
+const made = ObjtableWasm.create(() => ObjtableModule({ wasmBinary: objtableWasmBinary() }));
+const ready = made.then((reader) => {
   const sample = objtableWarmUpFile();
   for (let i = 0; i < WarmUpReads; i++) reader.read(sample, true);
   return reader;
 });
-// Ready once the second reader is too, when the page started it first (a
-// second reader whose module cannot be made says so: the first then reads
-// alone).
-ready.then(async (reader) => {
-  await ObjtableWorkerTasks.secondReady();
-  postMessage({ ready: true, library: reader.libraryVersion, zlib: reader.zlibVersion });
-}, () => postMessage({ ready: false }));
+const readyMessage = (reader) => ({ ready: true, library: reader.libraryVersion, zlib: reader.zlibVersion });
+if (ObjtableWorkerTasks.isSecondReader) {
+  // Ready to its first reader as soon as its module is made: what it is
+  // sent meanwhile waits for its warm-up, shorter than a large reading.
+  // One whose module cannot be made says so: the first then reads alone.
+  made.then((reader) => postMessage(readyMessage(reader)), () => postMessage({ ready: false }));
+} else {
+  // Ready once the second reader is too, when the page started it first.
+  ready.then(async (reader) => {
+    await ObjtableWorkerTasks.secondReady();
+    postMessage(readyMessage(reader));
+  }, () => postMessage({ ready: false }));
+}
 const writer = ready.then((reader) => ObjtableEditing.writerOf(reader.module));
 // Each file is answered twice: its reading (the view's columns), then the
 // check's findings, so that the table is drawn while the check runs.

@@ -281,6 +281,7 @@ const ObjtableWorkerTasks = (() => {
   }
 
   return {
+    isSecondReader,
     run,
     startSecondReader,
     secondReady: () => secondReady,
