@@ -1,7 +1,9 @@
-// Under node: the drop page's WebAssembly reading of one file, as the worker
-// does it (the wrapper's read with the view's columns, after the worker's
-// warm-up on a small file), round by round, with the module's own call
+// Under node: the drop page's WebAssembly reading of one file in one module,
+// as the worker does it where it has no second reader to make the columns
+// (the wrapper's read with the view's columns, after the worker's warm-up
+// on a small file), round by round, with the module's own call
 // (objtable_read_for_view, the bytes already in its memory) timed apart.
+// The page's own reading, in two workers, is web_bench.py's to time.
 // Usage: node bench/wasm_read.js MODULE.js FILE [ROUNDS] [WARM_UP_FILE]
 // Run with --cpu-prof on a module linked with --profiling-funcs for where
 // the time goes.

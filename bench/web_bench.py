@@ -1,9 +1,11 @@
 """The drop page against the native tool, side by side in one run:
 reading one container in headless Chromium (picked through the file input,
 to the table drawn: the page's own performance marks) and the tool reading
-it with its output discarded, alternated round by round; the page's own
-load, from navigation to ready; and the check's findings, which the worker
-sends after the table, from the pick to their being shown.
+it with its output discarded, alternated round by round; the worker's own
+reading, from the file's bytes to the view's columns in hand, against the
+tool too; the page's own load, from navigation to ready; and the check's
+findings, which the worker sends after the table, from the pick to their
+being shown.
 
     python3 bench/web_bench.py PAGE TOOL FILE [ROUNDS]    (default 5)
 """
@@ -24,7 +26,7 @@ Marks = ["objtable-read-start", "objtable-file-read", "objtable-file-shown", "ob
 Steps = ["to the reading back from the worker", "view: file added", "to the next frame"]
 # The worker's own steps, in the detail of the file-read mark.
 WorkerSteps = [("open", "worker: the file's bytes"), ("read", "worker: WebAssembly reading"),
-               ("columns", "worker: columns made")]
+               ("columns", "worker: the columns awaited after it")]
 DETAIL = "const m = performance.getEntriesByName(arguments[0]); return m[m.length - 1].detail;"
 MARK = "const m = performance.getEntriesByName(arguments[0]); return m.length ? m[m.length - 1].startTime : null;"
 
@@ -32,6 +34,7 @@ MARK = "const m = performance.getEntriesByName(arguments[0]); return m.length ? 
 def main(page: str, tool: str, file: str, rounds: int) -> None:
     target = pathlib.Path(file).resolve()
     tool_ms, page_ms, load_ms, ratios, rows, steps, blocked, checked = [], [], [], [], [], [], [], []
+    worker_ms, worker_ratios = [], []
     with chromium() as driver:
         for _ in range(rounds + 1):  # the first round warms both up and is not counted
             start = time.perf_counter()
@@ -64,6 +67,8 @@ def main(page: str, tool: str, file: str, rounds: int) -> None:
             page_ms.append(read)
             load_ms.append(load)
             ratios.append(read / native)
+            worker_ms.append(detail["read"] + detail["columns"])
+            worker_ratios.append(worker_ms[-1] / native)
             rows.append(shown)
         errors = [entry for entry in driver.get_log("browser") if entry["level"] != "INFO"]
     print(f"file: {target.name}, {rounds} rounds after one warm-up; table rows drawn: {rows[0]}")
@@ -79,7 +84,9 @@ def main(page: str, tool: str, file: str, rounds: int) -> None:
         values = [pair[i] for pair in checked]
         print(f"| {name} | {statistics.median(values):.0f} | {min(values):.0f} | {max(values):.0f} |")
     print(f"| page: longest main-thread task while reading | {statistics.median(blocked):.0f} | {min(blocked):.0f} | {max(blocked):.0f} |")
+    print(f"| worker: the file's bytes to the view's columns | {statistics.median(worker_ms):.0f} | {min(worker_ms):.0f} | {max(worker_ms):.0f} |")
     print(f"| page / tool, pair by pair | {statistics.median(ratios):.2f} | {min(ratios):.2f} | {max(ratios):.2f} |")
+    print(f"| worker's reading / tool, pair by pair | {statistics.median(worker_ratios):.2f} | {min(worker_ratios):.2f} | {max(worker_ratios):.2f} |")
     if errors:
         print("console:", errors)
 

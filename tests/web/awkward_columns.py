@@ -30,7 +30,7 @@ TYPES = [b"Lighthouse", b"Lighthousf", b"T", b"b\xffc", b"b\xfec", b"T" * 300, "
 def rows() -> list[tuple[bytes, ...]]:
     chosen = random.Random(12345)
     numbers = list(NUMBERS)
-    for _ in range(5000):
+    for _ in range(40000):  # values of some MiB: read in several pieces
         digits = "".join(chosen.choice("0123456789") for _ in range(chosen.randint(1, 18)))
         point = chosen.randint(0, len(digits) + 1)
         if point <= len(digits):

@@ -1,7 +1,10 @@
 // The view's columns the WebAssembly module makes as it reads against the
 // same columns made in JavaScript from the values it gives (columnsOf, held
 // to the number rule by columns_test.js): equal on every file named, every
-// number to the bit, the types and players numbered alike.
+// number to the bit, the types and players numbered alike. So are those
+// made in two modules, one handing out the values in pieces as it reads,
+// the other making their columns (the page's worker and its second
+// reader).
 //   node tests/web/module_columns_test.js MODULE.js FILE...
 "use strict";
 const assert = require("assert");
@@ -31,7 +34,8 @@ function assertSameColumns(made, expected, file) {
 (async () => {
   const [modulePath, ...files] = process.argv.slice(2);
   const reader = await wrapper.create(require(path.resolve(modulePath)));
-  let tables = 0;
+  const second = await wrapper.create(require(path.resolve(modulePath)));
+  let tables = 0, pieces = 0;
   for (const file of files) {
     const bytes = fs.readFileSync(file);
     const plain = reader.read(bytes);
@@ -41,10 +45,22 @@ function assertSameColumns(made, expected, file) {
       assert.strictEqual(result[name], plain[name], `${file}: ${name} of the reading for the view`);
     }
     assert.deepStrictEqual(result.values, plain.values, `${file}: the values read for the view`);
+    const maker = second.columnMaker();
+    const inPieces = reader.readInPieces(bytes, (piece, rows) => {
+      assert.ok(maker.add(piece, rows), `${file}: a piece of ${rows} rows`);
+      ++pieces;
+    });
+    for (const name of ["outcome", "rejection", "detail", "fault", "message", "offset", "line", "column", "object", "count"]) {
+      assert.strictEqual(inPieces[name], plain[name], `${file}: ${name} of the reading in pieces`);
+    }
+    assert.strictEqual(inPieces.values.length, 0, `${file}: the reading in pieces keeps no values`);
+    const pieced = maker.done();
+    if (result.outcome === "DocumentError") assert.deepStrictEqual(pieced.values, plain.values, `${file}: the rows before the fault`);
     if (result.outcome !== "Table") continue;
-    const made = ObjtableColumns.columnsOfParts(result.values, result.count, result.parts);
-    assertSameColumns(made, ObjtableColumns.columnsOf(plain.values, plain.count), file);
+    const expected = ObjtableColumns.columnsOf(plain.values, plain.count);
+    assertSameColumns(ObjtableColumns.columnsOfParts(result.values, result.count, result.parts), expected, file);
+    assertSameColumns(ObjtableColumns.columnsOfParts(pieced.values, pieced.count, pieced.parts), expected, `${file} (in pieces)`);
     ++tables;
   }
-  console.log(`the module's columns equal the view's on ${tables} tables of ${files.length} files`);
+  console.log(`the module's columns, made as it reads and in pieces (${pieces} of them), equal the view's on ${tables} tables of ${files.length} files`);
 })().catch((error) => { console.error(error); process.exitCode = 1; });

@@ -56,6 +56,8 @@ def folder(tmp_path_factory: pytest.TempPathFactory) -> pathlib.Path:
     (folder / "document.qzf").write_bytes(container(document(AWKWARD[:1], tail=b"<Object><Type>x</Typo></Object>")))
     (folder / "not-a-container.txt").write_bytes(b"hello\n")
     (folder / "crowd.qzf").write_bytes(container_of(CROWD))
+    # Values of some MiB: the worker hands them to its second reader in several pieces.
+    (folder / "pieces.qzf").write_bytes(container_of(rows_of(100000) + AWKWARD))
     return folder
 
 
@@ -163,16 +165,17 @@ def saved(driver, name: str, button: str) -> str:
     return driver.execute_async_script("window.savedBlob.text().then(arguments[0])")
 
 
-def test_tables_saved_as_csv_and_json_lines_hold_the_values_exactly(page, folder):
-    pick(page, folder, [TABLES[1]])
-    rows = [[value.decode("utf-8", "replace") for value in row] for row in native(folder, TABLES[1])["rows"]]
+@pytest.mark.parametrize("name", [TABLES[1], "pieces.qzf"])
+def test_tables_saved_as_csv_and_json_lines_hold_the_values_exactly(page, folder, name):
+    pick(page, folder, [name])
+    rows = [[value.decode("utf-8", "replace") for value in row] for row in native(folder, name)["rows"]]
 
     def field(value: str) -> str:
         return '"' + value.replace('"', '""') + '"' if any(c in value for c in ',"\r\n') else value
 
-    csv_text = saved(page, TABLES[1], "save-csv")
+    csv_text = saved(page, name, "save-csv")
     assert csv_text == "".join(",".join(field(v) for v in row) + "\r\n" for row in [COLUMNS, *rows])
-    lines = saved(page, TABLES[1], "save-jsonl").splitlines()
+    lines = saved(page, name, "save-jsonl").splitlines()
     assert [json.loads(line) for line in lines] == [dict(zip(COLUMNS, row)) for row in rows]
 
 

@@ -322,15 +322,15 @@ const ObjtableCompareView = (() => {
   }
 
   // A "Compare with…" button in `bar`, which picks the later file and hands
-  // it to `compare`; `prepare` is called as the picking starts.
-  function offerWith(bar, compare, prepare = () => {}) {
+  // it to `compare`.
+  function offerWith(bar, compare) {
     const picker = element("input", "objtable-compare-pick");
     picker.type = "file";
     picker.tabIndex = -1; // out of sight (the style), reached by its button
     picker.setAttribute("aria-label", "the later map to compare with");
     const button = element("button", "objtable-compare-with", "Compare with…");
     button.type = "button";
-    button.addEventListener("click", () => { prepare(); picker.click(); });
+    button.addEventListener("click", () => picker.click());
     picker.addEventListener("change", () => {
       if (picker.files.length > 0) compare(picker.files[0]);
       picker.value = "";

@@ -16,13 +16,23 @@
     // A reading of one container kept in the module (0 when memory ran
     // out), for resultOf and objtable_compare; objtable_free ends it.
     // forView: with the view's columns made as it reads.
-    const readingOf = (bytes, forView = false) => {
+    const readingOf = (bytes, read = module._objtable_read) => {
       const input = module._malloc(Math.max(bytes.length, 1));
       if (!input) return 0;
       module.HEAPU8.set(bytes, input);
-      const reading = (forView ? module._objtable_read_for_view : module._objtable_read)(input, bytes.length);
+      const reading = read(input, bytes.length);
       module._free(input);
       return reading;
+    };
+    // A reading whose values are handed to onPiece(piece, rows) as they
+    // are read (objtable_read_in_pieces), each piece a copy.
+    const readingInPieces = (bytes, onPiece) => {
+      module.onValues = (at, size, rows) => onPiece(module.HEAPU8.slice(at, at + size), rows);
+      try {
+        return readingOf(bytes, module._objtable_read_in_pieces);
+      } finally {
+        module.onValues = null;
+      }
     };
     // A reading of rows read elsewhere ({count, values} of read()), for
     // objtable_compare; 0 when memory ran out.
@@ -65,6 +75,83 @@
       playerFirsts: copy(Uint32Array, module._objtable_player_firsts(reading), module._objtable_player_count(reading)),
       unparsed: copy(Uint32Array, module._objtable_unparsed(reading), module._objtable_unparsed_count(reading)),
     });
+    // Typed arrays that grow as they are added to; `view` holds what was.
+    class Growing {
+      constructor(View, capacity) {
+        this.array = new View(capacity);
+        this.length = 0;
+      }
+      add(from) {
+        if (this.length + from.length > this.array.length) {
+          const grown = new this.array.constructor(Math.max(2 * this.array.length, this.length + from.length));
+          grown.set(this.array.subarray(0, this.length));
+          this.array = grown;
+        }
+        this.array.set(from, this.length);
+        this.length += from.length;
+      }
+      get view() { return this.array.subarray(0, this.length); }
+    }
+    // The view's columns of values read by another module, made as their
+    // pieces come: add(piece, rows) each in order (false when memory ran
+    // out: the maker is then done), then done(), which gives {values, count,
+    // parts} as read() does for the view, or null when memory ran out.
+    // Each piece's columns are copied out as it is added, so that done()
+    // has little left to do and the module holds one piece's.
+    const columnMaker = () => {
+      let maker = module._objtable_columns_begin();
+      const RowsAtFirst = 1 << 16;
+      const values = new Growing(Uint8Array, 64 * RowsAtFirst);
+      const parts = {
+        starts: new Growing(Uint32Array, 6 * RowsAtFirst + 1), x: new Growing(Float64Array, RowsAtFirst),
+        y: new Growing(Float64Array, RowsAtFirst), angle: new Growing(Float64Array, RowsAtFirst),
+        type: new Growing(Int32Array, RowsAtFirst), player: new Growing(Int32Array, RowsAtFirst),
+        typeFirsts: new Growing(Uint32Array, 64), playerFirsts: new Growing(Uint32Array, 64),
+        unparsed: new Growing(Uint32Array, 64),
+      };
+      const end = () => {
+        if (maker) module._objtable_free(maker);
+        maker = 0;
+      };
+      const inModule = (View, pointer, length) => new View(module.HEAPU8.buffer, pointer, length);
+      return {
+        add(piece, rows) {
+          if (!maker) return false;
+          const input = module._malloc(Math.max(piece.length, 1));
+          let added = 0;
+          if (input) {
+            module.HEAPU8.set(piece, input);
+            added = module._objtable_columns_add(maker, input, piece.length, rows);
+            module._free(input);
+          }
+          if (!added) {
+            end();
+            return false;
+          }
+          values.add(piece);
+          parts.starts.add(inModule(Uint32Array, module._objtable_starts(maker), 6 * rows));
+          for (const [name, field] of [["x", 0], ["y", 1], ["angle", 2]]) {
+            parts[name].add(inModule(Float64Array, module._objtable_numbers(maker, field), rows));
+          }
+          parts.type.add(inModule(Int32Array, module._objtable_types(maker), rows));
+          parts.player.add(inModule(Int32Array, module._objtable_players(maker), rows));
+          parts.typeFirsts.add(inModule(Uint32Array, module._objtable_type_firsts(maker), module._objtable_type_count(maker)));
+          parts.playerFirsts.add(inModule(Uint32Array, module._objtable_player_firsts(maker), module._objtable_player_count(maker)));
+          parts.unparsed.add(inModule(Uint32Array, module._objtable_unparsed(maker), module._objtable_unparsed_count(maker)));
+          module._objtable_columns_clear(maker);
+          return true;
+        },
+        done() {
+          if (!maker) return null;
+          const count = module._objtable_row_count(maker);
+          end();
+          parts.starts.add([values.length]);
+          const made = {};
+          for (const name in parts) made[name] = parts[name].view;
+          return { values: values.view, count, parts: made };
+        },
+      };
+    };
     return {
       module,  // for the writer's side (editing_wasm.js), in the same memory
       libraryVersion: text(module._objtable_library_version()),
@@ -73,13 +160,26 @@
       // view's columns made in the module too, as `parts` (columns.js's
       // columnsOfParts takes them with the values).
       read(bytes, forView = false) {
-        const reading = readingOf(bytes, forView);
+        const reading = readingOf(bytes, forView ? module._objtable_read_for_view : module._objtable_read);
         if (!reading) return outOfMemory();
         const result = resultOf(reading);
         if (forView && result.outcome === "Table") result.parts = partsOf(reading, result.count);
         module._objtable_free(reading);
         return result;
       },
+      // read(bytes, false), the values handed to onPiece(piece, rows) as
+      // they are read (each piece a Uint8Array of its own, for a column
+      // maker, possibly another module's), not kept: the reading's `values`
+      // are empty. Pieces came before a stream fault too: its rows, as
+      // read()'s, do not count.
+      readInPieces(bytes, onPiece) {
+        const reading = readingInPieces(bytes, onPiece);
+        if (!reading) return outOfMemory();
+        const result = resultOf(reading);
+        module._objtable_free(reading);
+        return result;
+      },
+      columnMaker,
       // The check of the same bytes: [{severity, kind, message, line,
       // column, object}] in document order (object -1: none); [] when the
       // container does not inflate or memory runs out.

@@ -11,6 +11,9 @@
   view.save = ObjtableEditor.save; // (path): "Save map"; resolves to the new container's bytes
   const source = document.getElementById("objtable-worker-source").textContent;
   const worker = new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
+  // Its second reader, from the same script, makes each file's columns
+  // while the worker reads it, and reads a comparison's earlier file.
+  worker.postMessage({ task: "startSecondReader", source });
   const status = document.getElementById("objtable-status");
   const picker = document.getElementById("objtable-pick");
   const waiting = new Map();  // id: what to do with its reading
@@ -28,20 +31,8 @@
   let shown = Promise.resolve();  // sections appear in the order the files came
   const compareMode = ObjtableCompareView.modeSwitch(document.querySelector(".objtable-drop"));
 
-  // A comparison's earlier file is read by a second worker, from the same
-  // script, started when a comparison is first asked for (the switch
-  // turned on, "Compare with…" pressed, or one made), so that a page that
-  // reads single files holds one module.
-  let secondReader = false;
-  function startSecondReader() {
-    if (!secondReader) ask({ task: "startSecondReader", source }, [], false);
-    secondReader = true;
-  }
-  compareMode.addEventListener("change", () => { if (compareMode.checked) startSecondReader(); });
-
   // The comparison of two files, in its section after those before it.
   function compare(before, after) {
-    startSecondReader();
     view.busy();
     performance.mark("objtable-compare-start");
     const answer = ask({ task: "compare", before, after });
@@ -144,7 +135,7 @@
     const sections = document.querySelectorAll("section.objtable-file");
     saveButtons(sections[sections.length - 1], name, columns);
     const section = sections[sections.length - 1];
-    ObjtableCompareView.offerWith(section.querySelector("p.objtable-save"), (later) => compare(file, later), startSecondReader);
+    ObjtableCompareView.offerWith(section.querySelector("p.objtable-save"), (later) => compare(file, later));
     ObjtableEditor.attach(section, name, id, ask);
     return section;
   }

@@ -23,10 +23,26 @@
 #include "container/header.h"
 #include "library/reading.h"
 #include "objtable/objtable.h"
+#include "stage/grammar.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+// A piece of the values of objtable_read_in_pieces, to the wrapper
+// (objtable_wasm.js), which copies it out before the reading goes on.
+EM_JS(void, objtable_values_filled, (const unsigned char* at, size_t size, size_t rows),
+      { Module["onValues"](at, size, rows); });
+#else
+// Built natively for the equality run, which reads through objtable_read.
+extern "C" void objtable_values_filled(const unsigned char*, size_t, size_t) {}
+#endif
 
 struct objtable_check {
   std::vector<objtable::Finding> findings;
 };
+
+namespace {
+class ColumnMaker;
+}
 
 // Leaves the elements a vector is resized to unset: every one is written
 // before it is read, and clearing the values would cost a tenth of the read.
@@ -77,6 +93,10 @@ struct objtable_reading {
   bool outOfMemory = false;
   // The rows of objtable_reading_of_values, in place of the result's.
   std::optional<objtable::Table> rows;
+  // Columns of rows read elsewhere, made as their pieces come
+  // (objtable_columns_begin): the next value's offset in all of them.
+  std::unique_ptr<ColumnMaker> maker;
+  std::size_t makerWritten = 0;
 
   const objtable::Table& table() const noexcept { return rows ? *rows : result.table(); }
 };
@@ -191,20 +211,24 @@ inline bool sameBytes(std::string_view a, std::string_view b) noexcept {
 }
 
 // Numbers distinct values in order of first appearance, by an open hash
-// of their bytes; the views must outlive it.
+// of their bytes. It keeps a copy of each, so that the values it is given
+// may go once numbered (a piece of rows read elsewhere).
 class Distinct {
  public:
   std::int32_t index(std::string_view value, std::uint32_t valueIndex, std::vector<std::uint32_t>& first) {
-    if (!keys_.empty() && sameBytes(value, last_)) return lastIndex_;  // maps often list one kind after another
+    // Maps often list one kind after another.
+    if (!begins_.empty() && sameBytes(value, key(lastIndex_))) return lastIndex_;
     std::size_t slot = hashOf(value) & (slots_.size() - 1);
     for (; slots_[slot] != 0; slot = (slot + 1) & (slots_.size() - 1)) {
-      if (sameBytes(keys_[slots_[slot] - 1], value)) return remember(value, static_cast<std::int32_t>(slots_[slot] - 1));
+      const auto k = static_cast<std::int32_t>(slots_[slot] - 1);
+      if (sameBytes(key(k), value)) return lastIndex_ = k;
     }
-    keys_.push_back(value);
+    begins_.push_back(bytes_.size());
+    bytes_.append(value);
     first.push_back(valueIndex);
-    slots_[slot] = static_cast<std::uint32_t>(keys_.size());
-    if (keys_.size() * 2 > slots_.size()) grow();
-    return remember(value, static_cast<std::int32_t>(keys_.size() - 1));
+    slots_[slot] = static_cast<std::uint32_t>(begins_.size());
+    if (begins_.size() * 2 > slots_.size()) grow();
+    return lastIndex_ = static_cast<std::int32_t>(begins_.size() - 1);
   }
 
  private:
@@ -223,23 +247,23 @@ class Distinct {
     hash = (hash ^ tail) * Multiplier;
     return static_cast<std::uint32_t>(hash >> 32 ^ hash);
   }
-  std::int32_t remember(std::string_view value, std::int32_t index) noexcept {
-    last_ = value;
-    lastIndex_ = index;
-    return index;
+  std::string_view key(std::int32_t k) const noexcept {
+    const auto at = static_cast<std::size_t>(k);
+    const std::size_t end = at + 1 < begins_.size() ? begins_[at + 1] : bytes_.size();
+    return std::string_view(bytes_).substr(begins_[at], end - begins_[at]);
   }
   void grow() {
     slots_.assign(slots_.size() * 2, 0);
-    for (std::size_t k = 0; k < keys_.size(); ++k) {
-      std::size_t slot = hashOf(keys_[k]) & (slots_.size() - 1);
+    for (std::size_t k = 0; k < begins_.size(); ++k) {
+      std::size_t slot = hashOf(key(static_cast<std::int32_t>(k))) & (slots_.size() - 1);
       while (slots_[slot] != 0) slot = (slot + 1) & (slots_.size() - 1);
       slots_[slot] = static_cast<std::uint32_t>(k + 1);
     }
   }
 
   std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(64);  // a key's index + 1; 0 for none
-  std::vector<std::string_view> keys_;
-  std::string_view last_;
+  std::string bytes_;                 // every key's bytes, one after another
+  std::vector<std::size_t> begins_;  // where each key starts in them
   std::int32_t lastIndex_ = 0;
 };
 
@@ -292,14 +316,11 @@ void joinValues(const Table& table, objtable_reading& out) {
   if (size != 0) out.valuePieces = {std::string_view(reinterpret_cast<const char*>(block), size)};
 }
 
-// The rows of a reading for the view, kept as the view takes them while
-// they are read, with no table between: each value followed by a NUL in
-// an arena whose pieces never move (the distinct types and players are
-// views of them), the columns made from each row as it comes.
-class ViewRows final : public detail::KeptRows {
+// The view's columns, made from each row's values as they come: those of
+// a reading here, or of rows another module read (handed over in pieces).
+class ColumnMaker {
  public:
-  // The values go to `arena`, the columns to `columns`.
-  ViewRows(RowArena& arena, ViewColumns& columns) noexcept : arena_(arena), c_(columns) {}
+  explicit ColumnMaker(ViewColumns& columns) noexcept : c_(columns) {}
 
   // Room in the columns for the rows a document of `inflatedSize` bytes
   // (the header's claim) holds at the usual size of an object, so that
@@ -318,39 +339,72 @@ class ViewRows final : public detail::KeptRows {
     }
   }
 
-  bool listFound() const noexcept override { return listFound_; }
-  std::size_t size() const noexcept override { return rows_; }
-  void beginTable() override { listFound_ = true; }
-
-  void addRow(const Row& row) override {
-    const std::size_t bytes = row_text::sizeOf(row);
-    char* const piece = arena_.allot(bytes);
-    row_text::writeNulEnded(piece, row);
+  // The next row: its values, each followed by a NUL, starting `offset`
+  // bytes into the values of all rows.
+  void add(const std::string_view (&values)[FieldCount], std::size_t offset) {
     const auto k = static_cast<std::uint32_t>(rows_ * FieldCount);  // the row's first value's index
-    std::size_t at = 0;
-    std::string_view kept[FieldCount];
-    const std::string_view values[FieldCount] = {row.type, row.posX, row.posY, row.orientation, row.player, row.name};
-    for (std::size_t j = 0; j < FieldCount; ++j) {
-      c_.starts.push_back(static_cast<std::uint32_t>(written_ + at));
-      kept[j] = std::string_view(piece + at, values[j].size());
-      at += values[j].size() + 1;
+    for (const std::string_view value : values) {
+      c_.starts.push_back(static_cast<std::uint32_t>(offset));
+      offset += value.size() + 1;
     }
-    written_ += bytes;
     const auto field = [&](Field f) { return k + static_cast<std::uint32_t>(f); };
-    const auto keptOf = [&](Field f) { return kept[static_cast<std::size_t>(f)]; };
-    c_.type.push_back(types_.index(keptOf(Field::Type), field(Field::Type), c_.typeFirst));
-    c_.player.push_back(players_.index(keptOf(Field::Player), field(Field::Player), c_.playerFirst));
+    const auto valueOf = [&](Field f) { return values[static_cast<std::size_t>(f)]; };
+    c_.type.push_back(types_.index(valueOf(Field::Type), field(Field::Type), c_.typeFirst));
+    c_.player.push_back(players_.index(valueOf(Field::Player), field(Field::Player), c_.playerFirst));
     const std::pair<Field, std::vector<double>*> numbers[] = {
         {Field::PosX, &c_.x}, {Field::PosY, &c_.y}, {Field::Orientation, &c_.angle}};
     for (const auto& [f, column] : numbers) {
       double number;
-      if (!plainNumber(keptOf(f), number)) {
+      if (!plainNumber(valueOf(f), number)) {
         number = std::numeric_limits<double>::quiet_NaN();
         c_.unparsed.push_back(field(f));
       }
       column->push_back(number);
     }
     ++rows_;
+  }
+
+  std::size_t rows() const noexcept { return rows_; }
+
+ private:
+  ViewColumns& c_;
+  Distinct types_, players_;
+  std::size_t rows_ = 0;
+};
+
+// The values of one row written at `to`, each followed by a NUL
+// (row_text::sizeOf(row) bytes), as `kept` views of them.
+void keepRow(char* to, const Row& row, std::string_view (&kept)[FieldCount]) noexcept {
+  row_text::writeNulEnded(to, row);
+  std::size_t at = 0;
+  const std::string_view values[FieldCount] = {row.type, row.posX, row.posY, row.orientation, row.player, row.name};
+  for (std::size_t j = 0; j < FieldCount; ++j) {
+    kept[j] = std::string_view(to + at, values[j].size());
+    at += values[j].size() + 1;
+  }
+}
+
+// The rows of a reading for the view, kept as the view takes them while
+// they are read, with no table between: each value followed by a NUL in
+// an arena whose pieces never move, the columns made from each row as it
+// comes.
+class ViewRows final : public detail::KeptRows {
+ public:
+  // The values go to `arena`, the columns to `columns`.
+  ViewRows(RowArena& arena, ViewColumns& columns) noexcept : arena_(arena), columns_(columns), c_(columns) {}
+
+  void reserveFor(std::uint32_t inflatedSize) noexcept { columns_.reserveFor(inflatedSize); }
+
+  bool listFound() const noexcept override { return listFound_; }
+  std::size_t size() const noexcept override { return columns_.rows(); }
+  void beginTable() override { listFound_ = true; }
+
+  void addRow(const Row& row) override {
+    const std::size_t bytes = row_text::sizeOf(row);
+    std::string_view kept[FieldCount];
+    keepRow(arena_.allot(bytes), row, kept);
+    columns_.add(kept, written_);
+    written_ += bytes;
   }
 
   // The arena's pieces of values in order, their size in all, and the end
@@ -365,10 +419,49 @@ class ViewRows final : public detail::KeptRows {
 
  private:
   RowArena& arena_;
+  ColumnMaker columns_;
   ViewColumns& c_;
-  Distinct types_, players_;
-  std::size_t rows_ = 0;
   std::size_t written_ = 0;  // the bytes of every row so far
+  bool listFound_ = false;
+};
+
+// The rows of a reading whose columns are made elsewhere: each value
+// followed by a NUL in one buffer, handed out (objtable_values_filled)
+// whenever the next row would not fit, and once more at the end, so that
+// the reading holds one piece however many rows it reads.
+class PiecedRows final : public detail::KeptRows {
+ public:
+  // The reader takes no value longer than a token.
+  static constexpr std::size_t Capacity = RowArena::LargestPiece;
+  static_assert(FieldCount * (grammar::TokenLimit + 1) <= Capacity, "every row fits the buffer");
+
+  PiecedRows() : buffer_(Capacity) {}
+
+  bool listFound() const noexcept override { return listFound_; }
+  std::size_t size() const noexcept override { return rows_; }
+  void beginTable() override { listFound_ = true; }
+
+  void addRow(const Row& row) override {
+    const std::size_t bytes = row_text::sizeOf(row);
+    if (Capacity - used_ < bytes) handOut();
+    row_text::writeNulEnded(buffer_.data() + used_, row);
+    used_ += bytes;
+    ++pieceRows_;
+    ++rows_;
+  }
+
+  // The rows not yet handed out.
+  void handOut() {
+    if (pieceRows_ != 0) objtable_values_filled(reinterpret_cast<const unsigned char*>(buffer_.data()), used_, pieceRows_);
+    used_ = 0;
+    pieceRows_ = 0;
+  }
+
+ private:
+  Filled<char> buffer_;
+  std::size_t used_ = 0;
+  std::size_t pieceRows_ = 0;  // the rows in the buffer
+  std::size_t rows_ = 0;
   bool listFound_ = false;
 };
 
@@ -423,7 +516,11 @@ extern "C" {
 
 namespace {
 
-objtable_reading* readWith(const unsigned char* bytes, size_t size, bool withColumns) {
+// How a reading keeps its rows: as a table, for the view with its columns,
+// or handed out in pieces.
+enum class Keeping { Table, ForView, InPieces };
+
+objtable_reading* readWith(const unsigned char* bytes, size_t size, Keeping keeping) {
   std::unique_ptr<objtable_reading> reading;
   try {
     reading = std::make_unique<objtable_reading>();
@@ -432,7 +529,15 @@ objtable_reading* readWith(const unsigned char* bytes, size_t size, bool withCol
   }
   const std::span<const unsigned char> container(bytes, bytes == nullptr ? 0 : size);
   try {
-    if (withColumns) {
+    if (keeping == Keeping::InPieces) {
+      PiecedRows rows;
+      reading->result = detail::readBytes(container, DocumentText::DefaultWindowSize, scanObjectTable, rows);
+      const Outcome outcome = reading->result.outcome();
+      if (outcome == Outcome::Table || outcome == Outcome::DocumentError) {
+        rows.handOut();
+        reading->rowCount = rows.size();
+      }
+    } else if (keeping == Keeping::ForView) {
       ViewRows rows(reading->valueArena, reading->columns);
       rows.reserveFor(checkHeader(container.first(std::min(container.size(), ContainerHeader::Size))).inflatedSize);
       reading->result = detail::readBytes(container, DocumentText::DefaultWindowSize, scanObjectTable, rows);
@@ -448,7 +553,7 @@ objtable_reading* readWith(const unsigned char* bytes, size_t size, bool withCol
       reading->result = objtable::readBytes(std::as_bytes(container));
       joinValues(reading->result.table(), *reading);
     }
-    const bool keptHere = withColumns && reading->result.outcome() == Outcome::Table;
+    const bool keptHere = keeping != Keeping::Table && reading->result.outcome() == Outcome::Table;
     reading->message = keptHere ? detail::readMessage(reading->rowCount) : reading->result.message();
   } catch (const std::bad_alloc&) {
     reading->outOfMemory = true;
@@ -464,10 +569,56 @@ objtable_reading* readWith(const unsigned char* bytes, size_t size, bool withCol
 
 }  // namespace
 
-objtable_reading* objtable_read(const unsigned char* bytes, size_t size) { return readWith(bytes, size, false); }
+objtable_reading* objtable_read(const unsigned char* bytes, size_t size) {
+  return readWith(bytes, size, Keeping::Table);
+}
 
 objtable_reading* objtable_read_for_view(const unsigned char* bytes, size_t size) {
-  return readWith(bytes, size, true);
+  return readWith(bytes, size, Keeping::ForView);
+}
+
+objtable_reading* objtable_read_in_pieces(const unsigned char* bytes, size_t size) {
+  return readWith(bytes, size, Keeping::InPieces);
+}
+
+objtable_reading* objtable_columns_begin(void) {
+  try {
+    auto reading = std::make_unique<objtable_reading>();
+    reading->maker = std::make_unique<ColumnMaker>(reading->columns);
+    return reading.release();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+int objtable_columns_add(objtable_reading* r, const unsigned char* piece, size_t size, size_t rows) {
+  if (rows == 0) return size == 0;
+  const std::string_view all(reinterpret_cast<const char*>(piece), piece == nullptr ? 0 : size);
+  std::string_view values[FieldCount];
+  std::size_t value = 0, start = 0, added = 0;  // values found in the row, where the next starts, rows added
+  try {
+    forEachNul(all, [&](std::size_t end) {
+      values[value++] = all.substr(start, end - start);
+      start = end + 1;
+      if (value < FieldCount) return true;
+      r->maker->add(values, r->makerWritten + (values[0].data() - all.data()));
+      value = 0;
+      return ++added < rows;
+    });
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  r->makerWritten += size;
+  r->rowCount = r->maker->rows();
+  return added == rows && value == 0 && start == size;
+}
+
+void objtable_columns_clear(objtable_reading* r) {
+  ViewColumns& c = r->columns;
+  for (auto* column : {&c.starts, &c.typeFirst, &c.playerFirst, &c.unparsed}) column->clear();
+  for (auto* column : {&c.x, &c.y, &c.angle}) column->clear();
+  c.type.clear();
+  c.player.clear();
 }
 
 // Taken back into its owner, which ends it.

@@ -70,6 +70,27 @@ const uint32_t* objtable_player_firsts(const objtable_reading* reading);
 size_t objtable_unparsed_count(const objtable_reading* reading);
 const uint32_t* objtable_unparsed(const objtable_reading* reading);
 
+// The view's columns made in two modules at once: one reads, handing out
+// the values of its rows in pieces as it goes, while the other makes their
+// columns as the pieces come.
+// objtable_read_in_pieces: objtable_read, its rows' values (as above, each
+// followed by a NUL) handed out as they are read, some thousands of rows
+// at a time, each piece through the wrapper's Module.onValues(at, size,
+// rows) (valid during that call only), the last before it returns. The
+// reading then keeps no values: a reading that fails after some pieces
+// (a stream fault) had none, as objtable_read's has no rows.
+objtable_reading* objtable_read_in_pieces(const unsigned char* bytes, size_t size);
+// objtable_columns_begin: a reading that holds no rows, whose columns (as
+// objtable_read_for_view's, value indices and offsets counted from the
+// first piece) are made from the pieces given to objtable_columns_add in
+// order; 0 when memory ran out, 1 when `piece` (`size` bytes) held the
+// values of `rows` rows exactly. Its columns' accessors give what was
+// added since objtable_columns_clear (none for the starts' last offset:
+// it is the size of all pieces); objtable_row_count counts every row.
+objtable_reading* objtable_columns_begin(void);
+int objtable_columns_add(objtable_reading* reading, const unsigned char* piece, size_t size, size_t rows);
+void objtable_columns_clear(objtable_reading* reading);
+
 // The check of one whole container file (objtable::checkBytes): its
 // findings in document order, none when the container did not inflate (or
 // memory ran out); null only when memory ran out at the start.

@@ -59,35 +59,95 @@ const ObjtableWorkerTasks = (() => {
 
   // A second reader: this worker's own script in a worker of its own, with
   // its own module, so that a comparison reads its two files at once (one
-  // module reads one file at a time). The page sends the script when a
-  // comparison is first asked for (a worker may not start one from the
-  // page's own address). Its script loads through this worker's event
-  // loop, which a reading holds: a comparison waits until it runs.
+  // module reads one file at a time), and that a file's columns are made
+  // there while this worker reads it. The page sends the script as it
+  // starts this worker (a worker may not start one from the page's own
+  // address), and says it can read once both modules are ready. Its script
+  // loads through this worker's event loop, which a reading holds: a
+  // comparison waits until it runs.
   const SecondReaderName = "objtable-second-reader";
-  if (self.name === SecondReaderName) postMessage({ running: true });
+  const isSecondReader = self.name === SecondReaderName;
+  if (isSecondReader) postMessage({ running: true });
   let secondReader = null;
-  let secondRunning = null;  // resolves when it runs, or cannot
+  let secondRunning = Promise.resolve();  // resolves when it runs, or cannot
+  let secondReady = Promise.resolve();  // resolves when its module is ready, or it cannot run
+  let secondMakesColumns = false;  // its module is ready and it has not failed
   const secondWaiting = new Map();  // id: what to do with its answer
   let secondId = 0;
   function startSecondReader(source) {
-    if (secondReader) return;
-    let running;
+    if (secondReader || isSecondReader) return;
+    let running, ready;
     secondRunning = new Promise((resolve) => { running = resolve; });
-    secondReader = new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })),
-                              { name: SecondReaderName });
+    secondReady = new Promise((resolve) => { ready = resolve; });
+    try {
+      secondReader = new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })),
+                                { name: SecondReaderName });
+    } catch (error) {
+      // A browser without workers in workers: this one reads alone.
+      secondReader = null;
+      running();
+      ready();
+      return;
+    }
     secondReader.onmessage = (event) => {
       running();
+      if ("ready" in event.data) {  // its module is ready, or could not be made
+        secondMakesColumns = event.data.ready;
+        ready();
+      }
       const answer = secondWaiting.get(event.data.id);
       secondWaiting.delete(event.data.id);
       if (answer) answer(event.data);
     };
     // A worker that cannot run answers nothing: every wait ends, failed.
     secondReader.onerror = () => {
+      secondMakesColumns = false;
       running();
+      ready();
       for (const answer of secondWaiting.values()) answer(failure("the second reader could not run"));
       secondWaiting.clear();
     };
   }
+  // The answer of the second reader to `message` (with `transfer`).
+  function askSecond(message, transfer = []) {
+    const id = secondId++;
+    const answer = new Promise((resolve) => secondWaiting.set(id, resolve));
+    secondReader.postMessage({ ...message, id }, transfer);
+    return answer;
+  }
+
+  // A file's reading for the view, {result, columns, read} (columns null
+  // unless its outcome is a table; `read` the time the reading ended, its
+  // columns then awaited): read here, its values handed to the second
+  // reader piece by piece as they come, which makes their columns
+  // meanwhile, so that they are ready soon after the reading ends (making
+  // them takes a third of the time of reading); read and made here alone
+  // where there is no second reader, or it failed.
+  async function readForView(bytes) {
+    if (secondMakesColumns) {
+      const result = reader.readInPieces(bytes, (piece, rows) => {
+        secondReader.postMessage({ task: "columnsPiece", piece, rows }, [piece.buffer]);
+      });
+      const read = performance.now();
+      const counted = result.outcome === "Table" || result.outcome === "DocumentError";
+      const made = await askSecond({ task: "columnsDone", keep: counted });
+      if (!counted) return { result, columns: null, read };
+      if (made.columns) {
+        result.values = made.columns.values;
+        return { result, columns: result.outcome === "Table" ? made.columns : null, read };
+      }
+    }
+    const result = reader.read(bytes, true);
+    const read = performance.now();
+    if (result.outcome !== "Table") return { result, columns: null, read };
+    const columns = ObjtableColumns.columnsOfParts(result.values, result.count, result.parts);
+    delete result.parts;
+    return { result, columns, read };
+  }
+
+  // The columns the second reader makes of the first's pieces: the one
+  // being made, or null.
+  let making = null;
   // The reading of `file` by the second reader (or here, where there is
   // none), as read() gives it, or {failed}.
   function readElsewhere(file) {
@@ -138,10 +198,30 @@ const ObjtableWorkerTasks = (() => {
       const answer = { before: earlierRows, after: later, differences: both.differences, timing };
       return [answer, [...ObjtableColumns.transfer(later), both.differences.values.buffer]];
     },
-    // {source}: the second reader started from this worker's script.
-    startSecondReader({ source }) {
-      startSecondReader(source);
-      return [{}];
+    // {piece, rows}: the next piece of values of the file the first reader
+    // reads, its columns made at once (the second reader's task); answered
+    // by columnsDone.
+    columnsPiece({ piece, rows }) {
+      if (!making) making = { maker: reader.columnMaker(), failed: false };
+      try {
+        if (!making.failed) making.failed = !making.maker.add(piece, rows);
+      } catch (error) {
+        making.failed = true;  // memory ran out here: the first reader makes them
+      }
+      return null;
+    },
+    // {keep}: the columns of the pieces since the last columnsDone, as the
+    // view takes them ({columns}), or {failed} when memory ran out, or {}
+    // when they are not kept (the reading failed).
+    columnsDone({ keep }) {
+      const done = making;
+      making = null;
+      if (!done) return [keep ? { columns: emptyColumns() } : {}];
+      const made = done.failed ? null : done.maker.done();
+      if (!keep) return [{}];
+      if (!made) return [failure("out of memory")];
+      const columns = ObjtableColumns.columnsOfParts(made.values, made.count, made.parts);
+      return [{ columns }, ObjtableColumns.transfer(columns)];
     },
     // {file}: its reading as read() gives it, the values moved (the second
     // reader's task).
@@ -177,19 +257,37 @@ const ObjtableWorkerTasks = (() => {
     },
   };
 
+  // The columns of no rows.
+  const emptyColumns = () => ObjtableColumns.columnsOfParts(new Uint8Array(0), 0, {
+    starts: new Uint32Array(1), x: new Float64Array(0), y: new Float64Array(0), angle: new Float64Array(0),
+    type: new Int32Array(0), player: new Int32Array(0), typeFirsts: new Uint32Array(0),
+    playerFirsts: new Uint32Array(0), unparsed: new Uint32Array(0),
+  });
+
   let reader = null;
-  // Answers one task's message; an exception is an answer too, or the page
-  // would wait for it forever.
+  // Answers one task's message (none for a task that answers null); an
+  // exception is an answer too, or the page would wait for it forever.
   async function run(readerReady, message) {
     reader = readerReady;
-    let answer, transfer = [];
+    let answered, answer, transfer = [];
     try {
-      [answer, transfer = []] = await tasks[message.task](message);
+      answered = await tasks[message.task](message);
+      if (answered === null) return;
+      [answer, transfer = []] = answered;
     } catch (error) {
       answer = failure(String(error && error.message));
     }
     postMessage({ id: message.id, ...answer }, transfer);
   }
 
-  return { run };
+  return {
+    isSecondReader,
+    run,
+    startSecondReader,
+    secondReady: () => secondReady,
+    readForView: (readerReady, bytes) => {
+      reader = readerReady;
+      return readForView(bytes);
+    },
+  };
 })();
