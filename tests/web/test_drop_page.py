@@ -241,3 +241,33 @@ def test_the_type_filter_colours_and_selection_on_map_and_table_alike(page, fold
     assert drawn(page, "crowd.qzf")["objects"] == len(rows_shown(node))
     assert selected(node) == []  # row 97 is filtered out: nothing selected
     assert cell(node, 127, "name").text == "C127" and cell(node, 127, "pos_x").text == "27"
+
+
+# Keeps the page from starting its worker's second reader, as a browser
+# without workers in workers would.
+NO_SECOND_READER = """
+const post = Worker.prototype.postMessage;
+Worker.prototype.postMessage = function (message, ...rest) {
+  if (!(message && message.task === "startSecondReader")) post.call(this, message, ...rest);
+};
+"""
+
+
+def test_a_worker_without_its_second_reader_reads_and_makes_the_columns_alone(folder):
+    with chromium() as driver:
+        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": NO_SECOND_READER})
+        driver.get(PAGE.as_uri())
+        wait_ready(driver)
+        names = ["many.qzf", "pieces.qzf", "crowd.qzf"]
+        pick(driver, folder, names + ["document.qzf"])
+        for name in names:
+            assert shown_rows(section(driver, name)) == as_shown(driver, native(folder, name)["rows"][:1000]), name
+        reason = section(driver, "document.qzf").find_element(By.CSS_SELECTOR, ".reason").get_attribute("textContent")
+        assert reason.startswith(native(folder, "document.qzf")["message"])
+        rows = [[value.decode("utf-8", "replace") for value in row] for row in native(folder, "pieces.qzf")["rows"]]
+        lines = saved(driver, "pieces.qzf", "save-jsonl").splitlines()
+        assert [json.loads(line) for line in lines] == [dict(zip(COLUMNS, row)) for row in rows]
+        # The map's types, made alone, as in a page with two workers.
+        types = driver.execute_script("return [...document.querySelectorAll('select option')].map(o => o.textContent)")
+        assert {"T00", "T29"} <= set(types)
+        assert console_problems(driver) == []
