@@ -15,7 +15,8 @@
     });
     // A reading of one container kept in the module (0 when memory ran
     // out), for resultOf and objtable_compare; objtable_free ends it.
-    // forView: with the view's columns made as it reads.
+    // read: the C interface's objtable_read, or one of its readings for
+    // the view.
     const readingOf = (bytes, read = module._objtable_read) => {
       const input = module._malloc(Math.max(bytes.length, 1));
       if (!input) return 0;
@@ -100,7 +101,7 @@
     // has little left to do and the module holds one piece's.
     const columnMaker = () => {
       let maker = module._objtable_columns_begin();
-      const RowsAtFirst = 1 << 16;
+      const RowsAtFirst = 1 << 12;  // a small file's columns hold little room past their end
       const values = new Growing(Uint8Array, 64 * RowsAtFirst);
       const parts = {
         starts: new Growing(Uint32Array, 6 * RowsAtFirst + 1), x: new Growing(Float64Array, RowsAtFirst),
