@@ -94,9 +94,8 @@ struct objtable_reading {
   // The rows of objtable_reading_of_values, in place of the result's.
   std::optional<objtable::Table> rows;
   // Columns of rows read elsewhere, made as their pieces come
-  // (objtable_columns_begin): the next value's offset in all of them.
+  // (objtable_columns_begin).
   std::unique_ptr<ColumnMaker> maker;
-  std::size_t makerWritten = 0;
 
   const objtable::Table& table() const noexcept { return rows ? *rows : result.table(); }
 };
@@ -339,13 +338,13 @@ class ColumnMaker {
     }
   }
 
-  // The next row: its values, each followed by a NUL, starting `offset`
-  // bytes into the values of all rows.
-  void add(const std::string_view (&values)[FieldCount], std::size_t offset) {
+  // The next row: its values, each followed by a NUL, kept right after
+  // those of the rows before.
+  void add(const std::string_view (&values)[FieldCount]) {
     const auto k = static_cast<std::uint32_t>(rows_ * FieldCount);  // the row's first value's index
     for (const std::string_view value : values) {
-      c_.starts.push_back(static_cast<std::uint32_t>(offset));
-      offset += value.size() + 1;
+      c_.starts.push_back(static_cast<std::uint32_t>(written_));
+      written_ += value.size() + 1;
     }
     const auto field = [&](Field f) { return k + static_cast<std::uint32_t>(f); };
     const auto valueOf = [&](Field f) { return values[static_cast<std::size_t>(f)]; };
@@ -365,11 +364,16 @@ class ColumnMaker {
   }
 
   std::size_t rows() const noexcept { return rows_; }
+  // The bytes of every row's values so far.
+  std::size_t written() const noexcept { return written_; }
+  // The end of the last value, after the starts of all.
+  void endStarts() { c_.starts.push_back(static_cast<std::uint32_t>(written_)); }
 
  private:
   ViewColumns& c_;
   Distinct types_, players_;
   std::size_t rows_ = 0;
+  std::size_t written_ = 0;
 };
 
 // The values of one row written at `to`, each followed by a NUL
@@ -391,7 +395,7 @@ void keepRow(char* to, const Row& row, std::string_view (&kept)[FieldCount]) noe
 class ViewRows final : public detail::KeptRows {
  public:
   // The values go to `arena`, the columns to `columns`.
-  ViewRows(RowArena& arena, ViewColumns& columns) noexcept : arena_(arena), columns_(columns), c_(columns) {}
+  ViewRows(RowArena& arena, ViewColumns& columns) noexcept : arena_(arena), columns_(columns) {}
 
   void reserveFor(std::uint32_t inflatedSize) noexcept { columns_.reserveFor(inflatedSize); }
 
@@ -403,25 +407,22 @@ class ViewRows final : public detail::KeptRows {
     const std::size_t bytes = row_text::sizeOf(row);
     std::string_view kept[FieldCount];
     keepRow(arena_.allot(bytes), row, kept);
-    columns_.add(kept, written_);
-    written_ += bytes;
+    columns_.add(kept);
   }
 
   // The arena's pieces of values in order, their size in all, and the end
   // of the last value in `starts`.
-  void finish(std::vector<std::string_view>& pieces, std::size_t& size) const {
+  void finish(std::vector<std::string_view>& pieces, std::size_t& size) {
     arena_.forEachFilled([&](std::string_view piece) {
       if (!piece.empty()) pieces.push_back(piece);
     });
-    size = written_;
-    c_.starts.push_back(static_cast<std::uint32_t>(written_));
+    size = columns_.written();
+    columns_.endStarts();
   }
 
  private:
   RowArena& arena_;
   ColumnMaker columns_;
-  ViewColumns& c_;
-  std::size_t written_ = 0;  // the bytes of every row so far
   bool listFound_ = false;
 };
 
@@ -601,14 +602,13 @@ int objtable_columns_add(objtable_reading* r, const unsigned char* piece, size_t
       values[value++] = all.substr(start, end - start);
       start = end + 1;
       if (value < FieldCount) return true;
-      r->maker->add(values, r->makerWritten + (values[0].data() - all.data()));
+      r->maker->add(values);
       value = 0;
       return ++added < rows;
     });
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  r->makerWritten += size;
   r->rowCount = r->maker->rows();
   return added == rows && value == 0 && start == size;
 }
