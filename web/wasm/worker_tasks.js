@@ -214,9 +214,8 @@ const ObjtableWorkerTasks = (() => {
     // view takes them ({columns}), or {failed} when memory ran out, or {}
     // when they are not kept (the reading failed).
     columnsDone({ keep }) {
-      const done = making;
+      const done = making || { maker: reader.columnMaker(), failed: false };  // no rows: no pieces came
       making = null;
-      if (!done) return [keep ? { columns: emptyColumns() } : {}];
       const made = done.failed ? null : done.maker.done();
       if (!keep) return [{}];
       if (!made) return [failure("out of memory")];
@@ -256,13 +255,6 @@ const ObjtableWorkerTasks = (() => {
       return [{}];
     },
   };
-
-  // The columns of no rows.
-  const emptyColumns = () => ObjtableColumns.columnsOfParts(new Uint8Array(0), 0, {
-    starts: new Uint32Array(1), x: new Float64Array(0), y: new Float64Array(0), angle: new Float64Array(0),
-    type: new Int32Array(0), player: new Int32Array(0), typeFirsts: new Uint32Array(0),
-    playerFirsts: new Uint32Array(0), unparsed: new Uint32Array(0),
-  });
 
   let reader = null;
   // Answers one task's message (none for a task that answers null); an
