@@ -3,7 +3,10 @@ process's resident memory where it was."""
 
 from __future__ import annotations
 
+import os
 import resource
+
+import pytest
 
 import objtable
 from containers import container, container_of, document, rows_of
@@ -14,6 +17,10 @@ def _resident_bytes() -> int:
         return int(statm.read().split()[1]) * resource.getpagesize()
 
 
+# AddressSanitizer keeps freed memory in quarantine, up to 256 MiB, before
+# it is used again: resident memory then grows by design, whatever the module
+# does. The normal run holds it flat.
+@pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""), reason="resident memory is AddressSanitizer's")
 def test_ten_thousand_reads_leave_rss_flat(write, tmp_path):
     good = container_of(rows_of(50))
     broken_document = container(document(rows_of(20), tail=b"<Object><Type>x</Typo></Object>"))
